@@ -1,0 +1,225 @@
+#include "PlatformRegistry.h"
+#include "WinePaths.h"
+
+using juce::String;
+
+namespace
+{
+    juce::CriticalSection registryLock;
+
+    std::unique_ptr<juce::XmlElement> loadRegistryXml (const juce::File& file)
+    {
+        if (auto xml = juce::parseXML (file))
+            if (xml->hasTagName ("REGISTRY"))
+                return xml;
+
+        return std::make_unique<juce::XmlElement> ("REGISTRY");
+    }
+
+    juce::XmlElement* findValue (juce::XmlElement& root, const String& key, const String& name)
+    {
+        for (auto* value : root.getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("key").equalsIgnoreCase (key)
+                 && value->getStringAttribute ("name").equalsIgnoreCase (name))
+                return value;
+
+        return nullptr;
+    }
+
+    /** Undoes the escapes of a quoted string in Wine's registry files. */
+    String unescapeWineString (juce::String::CharPointerType p, bool& ok)
+    {
+        juce::MemoryOutputStream out;
+        ok = false;
+
+        while (! p.isEmpty())
+        {
+            auto c = p.getAndAdvance();
+
+            if (c == '"') { ok = true; break; }
+
+            if (c == '\\' && ! p.isEmpty())
+            {
+                auto e = p.getAndAdvance();
+
+                switch (e)
+                {
+                    case 'n':  c = '\n'; break;
+                    case 'r':  c = '\r'; break;
+                    case 't':  c = '\t'; break;
+                    case '0':  c = 0; break;
+                    case 'x':
+                    {
+                        int v = 0;
+                        for (int i = 0; i < 4 && juce::CharacterFunctions::getHexDigitValue (*p) >= 0; ++i)
+                            v = v * 16 + juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+                        c = (juce::juce_wchar) v;
+                        break;
+                    }
+                    default:   c = e; break;
+                }
+            }
+
+            if (c == 0)
+                break;
+
+            out << String::charToString (c);
+        }
+
+        return out.toString();
+    }
+}
+
+juce::File PlatformRegistry::getRegistryFile()
+{
+    return WinePaths::getPrefix().getChildFile ("orvelant.registry");
+}
+
+PlatformRegistry::ValuePath PlatformRegistry::splitPath (const String& path)
+{
+    ValuePath result;
+    auto p = path.trim().replaceCharacter ('/', '\\');
+
+    for (auto prefix : { "HKEY_LOCAL_MACHINE\\", "HKLM\\" })
+    {
+        if (p.startsWithIgnoreCase (prefix))
+        {
+            p = p.substring ((int) strlen (prefix));
+            auto split = p.lastIndexOfChar ('\\');
+
+            if (split > 0)
+            {
+                result.key = p.substring (0, split);
+                result.name = p.substring (split + 1);
+                result.valid = true;
+            }
+            break;
+        }
+    }
+
+    return result;
+}
+
+String PlatformRegistry::viewKey (const ValuePath& path, View view)
+{
+    return (view == View::view64 ? "64:" : "32:") + path.key;
+}
+
+String PlatformRegistry::readWineValue (const ValuePath& path, View view)
+{
+    auto systemReg = WinePaths::getPrefix().getChildFile ("system.reg");
+
+    if (! systemReg.existsAsFile())
+        return {};
+
+    // The 32-bit view of SOFTWARE\X lives under SOFTWARE\Wow6432Node\X.
+    auto key = path.key;
+
+    if (view != View::view64 && key.startsWithIgnoreCase ("SOFTWARE\\")
+         && ! key.startsWithIgnoreCase ("SOFTWARE\\Wow6432Node"))
+        key = "SOFTWARE\\Wow6432Node\\" + key.substring (9);
+
+    auto wantedSection = "[" + key.replace ("\\", "\\\\") + "]";
+    bool inSection = false;
+    auto wantedName = "\"" + path.name + "\"=\"";
+
+    juce::FileInputStream in (systemReg);
+
+    if (! in.openedOk())
+        return {};
+
+    while (! in.isExhausted())
+    {
+        auto line = in.readNextLine();
+
+        if (line.startsWithChar ('['))
+        {
+            // Section lines carry a time stamp after the closing bracket.
+            inSection = line.upToFirstOccurrenceOf ("]", true, false).equalsIgnoreCase (wantedSection);
+            continue;
+        }
+
+        if (inSection && line.startsWithIgnoreCase (wantedName))
+        {
+            bool ok = false;
+            auto text = unescapeWineString (line.substring (wantedName.length()).getCharPointer(), ok);
+            return ok ? text : String();
+        }
+    }
+
+    return {};
+}
+
+String PlatformRegistry::getValue (const String& path, View view)
+{
+    auto valuePath = splitPath (path);
+
+    if (! valuePath.valid)
+        return {};
+
+    {
+        const juce::ScopedLock sl (registryLock);
+        auto xml = loadRegistryXml (getRegistryFile());
+
+        if (auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name))
+            return value->getStringAttribute ("data");
+    }
+
+    return readWineValue (valuePath, view);
+}
+
+bool PlatformRegistry::valueExists (const String& path, View view)
+{
+    auto valuePath = splitPath (path);
+
+    if (! valuePath.valid)
+        return false;
+
+    const juce::ScopedLock sl (registryLock);
+    auto xml = loadRegistryXml (getRegistryFile());
+    return findValue (*xml, viewKey (valuePath, view), valuePath.name) != nullptr;
+}
+
+bool PlatformRegistry::setValue (const String& path, const String& data, View view)
+{
+    auto valuePath = splitPath (path);
+
+    if (! valuePath.valid)
+        return false;
+
+    const juce::ScopedLock sl (registryLock);
+    auto file = getRegistryFile();
+    auto xml = loadRegistryXml (file);
+    auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name);
+
+    if (value == nullptr)
+    {
+        value = xml->createNewChildElement ("VALUE");
+        value->setAttribute ("key", viewKey (valuePath, view));
+        value->setAttribute ("name", valuePath.name);
+    }
+
+    value->setAttribute ("data", data);
+    file.getParentDirectory().createDirectory();
+    return xml->writeTo (file);
+}
+
+bool PlatformRegistry::deleteValue (const String& path, View view)
+{
+    auto valuePath = splitPath (path);
+
+    if (! valuePath.valid)
+        return false;
+
+    const juce::ScopedLock sl (registryLock);
+    auto file = getRegistryFile();
+    auto xml = loadRegistryXml (file);
+
+    if (auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name))
+    {
+        xml->removeChildElement (value, true);
+        return xml->writeTo (file);
+    }
+
+    return true;
+}

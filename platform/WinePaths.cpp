@@ -1,0 +1,168 @@
+#include "WinePaths.h"
+
+using juce::File;
+using juce::String;
+
+File WinePaths::getPrefix()
+{
+    auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("WINEPREFIX", {});
+
+    if (fromEnvironment.isNotEmpty() && File::isAbsolutePath (fromEnvironment))
+        return File (fromEnvironment);
+
+    return File::getSpecialLocation (File::userHomeDirectory).getChildFile (".wine");
+}
+
+File WinePaths::getDriveC()
+{
+    auto driveC = getPrefix().getChildFile ("drive_c");
+
+    if (! driveC.isDirectory())
+        driveC.createDirectory();
+
+    return driveC;
+}
+
+File WinePaths::getDriveRoot (juce::juce_wchar letter)
+{
+    letter = juce::CharacterFunctions::toLowerCase (letter);
+
+    if (letter == 'c')
+        return getDriveC();
+
+    if (letter == 'z')
+        return File ("/");
+
+    if (letter < 'a' || letter > 'z')
+        return {};
+
+    auto device = getPrefix().getChildFile ("dosdevices").getChildFile (String::charToString (letter) + ":");
+
+    if (device.isDirectory())
+        return device.getLinkedTarget();
+
+    return {};
+}
+
+bool WinePaths::driveExists (const String& windowsPath)
+{
+    if (windowsPath.length() < 2 || windowsPath[1] != ':')
+        return false;
+
+    return getDriveRoot (windowsPath[0]) != File();
+}
+
+File WinePaths::toHost (const String& windowsPath)
+{
+    auto path = windowsPath.trim();
+
+    if (path.startsWithChar ('/'))
+        return resolveComponents (File ("/"), path.substring (1));
+
+    if (path.length() < 2 || path[1] != ':' || ! juce::CharacterFunctions::isLetter (path[0]))
+        return {};
+
+    auto root = getDriveRoot (path[0]);
+
+    if (root == File())
+        return {};
+
+    return resolveComponents (root, path.substring (2));
+}
+
+File WinePaths::resolveComponents (File current, const String& rest)
+{
+    auto components = juce::StringArray::fromTokens (rest.replaceCharacter ('\\', '/'), "/", {});
+    components.removeEmptyStrings();
+    bool stillResolving = true;
+
+    for (auto& component : components)
+    {
+        if (component == ".")
+            continue;
+
+        if (component == "..")
+        {
+            current = current.getParentDirectory();
+            continue;
+        }
+
+        auto exact = current.getChildFile (component);
+
+        if (! stillResolving || exact.exists())
+        {
+            current = exact;
+            continue;
+        }
+
+        File match;
+
+        if (current.isDirectory())
+        {
+            // Pick the first match in name order so that a folder holding several spellings
+            // always resolves the same way.
+            juce::Array<File> candidates;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (current, false, "*",
+                                                                     File::findFilesAndDirectories | File::ignoreHiddenFiles))
+                if (entry.getFile().getFileName().equalsIgnoreCase (component))
+                    candidates.add (entry.getFile());
+
+            // Hidden entries are skipped by the pattern above; look for them separately.
+            if (candidates.isEmpty() && component.startsWithChar ('.'))
+                for (const auto& entry : juce::RangedDirectoryIterator (current, false, "*", File::findFilesAndDirectories))
+                    if (entry.getFile().getFileName().equalsIgnoreCase (component))
+                        candidates.add (entry.getFile());
+
+            if (! candidates.isEmpty())
+            {
+                std::sort (candidates.begin(), candidates.end(),
+                           [] (const File& a, const File& b) { return a.getFileName() < b.getFileName(); });
+                match = candidates.getFirst();
+            }
+        }
+
+        if (match != File())
+        {
+            current = match;
+        }
+        else
+        {
+            current = exact;
+            stillResolving = false;    // nothing below a missing component can exist
+        }
+    }
+
+    return current;
+}
+
+String WinePaths::toWindows (const File& hostFile)
+{
+    auto driveC = getDriveC();
+
+    auto relativeTo = [&hostFile] (const File& root) -> String
+    {
+        if (hostFile == root)
+            return "\\";
+
+        if (hostFile.isAChildOf (root))
+            return "\\" + hostFile.getRelativePathFrom (root).replaceCharacter ('/', '\\');
+
+        return {};
+    };
+
+    auto underC = relativeTo (driveC);
+
+    if (underC.isEmpty())
+    {
+        auto realC = driveC.getLinkedTarget();
+
+        if (realC != driveC)
+            underC = relativeTo (realC);
+    }
+
+    if (underC.isNotEmpty())
+        return "c:" + underC;
+
+    return "z:" + hostFile.getFullPathName().replaceCharacter ('/', '\\');
+}
