@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The maker's store server and its download providers, served on 127.0.0.1.
+
+    Runs as the program orvelant-store and in-process for tests: start() binds a port (0 picks a
+    free one) and serves on a background thread until stop(). Faults are off until a test (or the
+    control request) switches them on. The request log keeps the path and body of every request in
+    the order they arrived.
+
+    This header is the contract between the store and the client's tests.
+*/
+class StoreServer
+{
+public:
+    struct LoggedRequest
+    {
+        juce::String method;   /**< "GET" or "POST" */
+        juce::String path;     /**< path with query, e.g. "/orvelant/getOrvelantPurchased" */
+        juce::String body;     /**< the body exactly as received */
+    };
+
+    /** A switchable fault; see the setters below. */
+    enum class AnswerFault
+    {
+        none,
+        failureEnvelope,      /**< retSuccess 0 with the given status code */
+        renamedPayload,       /**< the fourth member under another name */
+        threeMembers,         /**< fewer than four members */
+        notJson,              /**< text that isn't JSON */
+        emptyBody             /**< an empty body */
+    };
+
+    enum class ProviderFault
+    {
+        none,
+        fail,                 /**< answers 404 */
+        noContentLength,      /**< sends the body without a Content-Length */
+        shortBody,            /**< announces the full length and cuts the body short */
+        corruptZip            /**< serves bytes that are not a valid zip */
+    };
+
+    StoreServer();
+    ~StoreServer();
+
+    /** Loads the catalogue folder and starts serving; returns false when the port can't be bound
+        or the catalogue can't be read. */
+    bool start (const juce::File& catalogueFolder, int port = 0);
+    void stop();
+
+    int getPort() const;
+
+    /** "http://127.0.0.1:<port>" */
+    juce::String getBaseAddress() const;
+
+    /** The demo catalogue the build generates. */
+    static juce::File getDemoCatalogue();
+
+    //==============================================================================
+    juce::Array<LoggedRequest> getRequestLog() const;
+    void clearRequestLog();
+
+    /** Tokens expire after this many requests (0 = never) or seconds (0 = never). */
+    void setTokenLifetime (int requests, int seconds);
+
+    /** The next n logins answer "STATUS500". */
+    void failNextLogins (int n);
+
+    /** The next request that needs a token is answered "STATUS604". */
+    void expireNextToken();
+
+    /** Requests whose path ends with pathSuffix get the fault (code is used by failureEnvelope). */
+    void setAnswerFault (const juce::String& pathSuffix, AnswerFault fault, const juce::String& code = {});
+
+    /** Downloads from providers whose path contains providerName get the fault. */
+    void setProviderFault (const juce::String& providerName, ProviderFault fault);
+
+    /** Every answer waits this long first. */
+    void setDelay (int milliseconds);
+
+    /** The demo user's purchased list grows by this many generated items (benchmarks). */
+    void setExtraPurchasedItems (int count);
+
+    /** Switches every fault off. */
+    void resetFaults();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StoreServer)
+};
