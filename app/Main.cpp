@@ -1,2 +1,4 @@
-#include <juce_gui_basics/juce_gui_basics.h>
-int main() { return 0; }
+#include "app/OrvelantApplication.h"
+
+// The command line is ignored.
+START_JUCE_APPLICATION (OrvelantApplication)

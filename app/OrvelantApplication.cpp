@@ -1,0 +1,97 @@
+#include "OrvelantApplication.h"
+#include "MainContentComponent.h"
+#include "ScreenshotTaker.h"
+#include "WindowPlacement.h"
+
+OrvelantApplication::OrvelantApplication() = default;
+OrvelantApplication::~OrvelantApplication() = default;
+
+juce::String OrvelantApplication::makeWindowTitle()
+{
+    return "Orvelant Desktop (2.6.037)";
+}
+
+void OrvelantApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " (" + getApplicationVersion() + ")");
+    mainWindow->toFront (true);
+
+    // With ORVELANT_SCREENSHOT set, the program saves a picture of its window once it has drawn
+    // and then closes as if the user had clicked the close button.
+    auto screenshotPath = juce::SystemStats::getEnvironmentVariable ("ORVELANT_SCREENSHOT", {});
+
+    if (screenshotPath.isNotEmpty())
+        screenshotTaker = std::make_unique<ScreenshotTaker> (*mainWindow, juce::File (screenshotPath));
+}
+
+void OrvelantApplication::shutdown()
+{
+    screenshotTaker.reset();
+    mainWindow.reset();
+}
+
+//==============================================================================
+OrvelantApplication::MainWindow::MainWindow (const juce::String& title)
+    : DocumentWindow (title, juce::Colour (0xffd3d3d3), DocumentWindow::allButtons, true)
+{
+    content = new MainContentComponent (this);
+    setContentOwned (content, true);
+    place();
+}
+
+OrvelantApplication::MainWindow::MainWindow (const juce::String& title, const juce::String& programFolder)
+    : DocumentWindow (title, juce::Colour (0xffd3d3d3), DocumentWindow::allButtons, true)
+{
+    content = new MainContentComponent (this, programFolder);
+    setContentOwned (content, true);
+    place();
+}
+
+OrvelantApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+}
+
+void OrvelantApplication::MainWindow::place()
+{
+    auto& controller = content->getController();
+    auto placement = WindowPlacement::decide (controller.settings, WindowPlacement::getDisplayUserAreas());
+
+    if (placement.centred)
+    {
+        centreWithSize (placement.bounds.getWidth(), placement.bounds.getHeight());
+    }
+    else
+    {
+        setTopLeftPosition (placement.bounds.getPosition());
+        setSize (placement.bounds.getWidth(), placement.bounds.getHeight());
+        setFullScreen (placement.fullScreen);
+    }
+
+    // Limits for resizing by the user; a smaller restored size is left as it is.
+    controller.constrainer.setMinimumWidth (WindowPlacement::defaultWidth);
+    controller.constrainer.setMinimumHeight (2 * controller.getHeaderHeight());
+    setConstrainer (&controller.constrainer);
+
+    setResizable (true, false);
+    setVisible (true);
+}
+
+void OrvelantApplication::MainWindow::closeButtonPressed()
+{
+    auto& controller = content->getController();
+
+    if (controller.startUpFlag)
+    {
+        controller.showMessage ("Can't close - Orvelant is busy!");
+        return;
+    }
+
+    if (controller.busyFlag)
+        controller.stopRequestThreads();
+
+    if (onQuit)
+        onQuit();
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

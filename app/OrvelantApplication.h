@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainContentComponent;
+class ScreenshotTaker;
+
+/** The application object: it owns the one main window. */
+class OrvelantApplication : public juce::JUCEApplication
+{
+public:
+    OrvelantApplication();
+    ~OrvelantApplication() override;
+
+    const juce::String getApplicationName() override       { return "Orvelant Desktop"; }
+    const juce::String getApplicationVersion() override    { return "2.6.037"; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    /** "Orvelant Desktop (2.6.037)" */
+    static juce::String makeWindowTitle();
+
+    //==============================================================================
+    /**
+        The main window: light grey, all three title-bar buttons, placed from the saved geometry.
+        The ComponentBoundsConstrainer base is not the constrainer in use: the controller's is.
+    */
+    class MainWindow : public juce::DocumentWindow,
+                       public juce::ComponentBoundsConstrainer
+    {
+    public:
+        explicit MainWindow (const juce::String& title);
+
+        /** For tests: the program folder decides where the controller keeps its files. */
+        MainWindow (const juce::String& title, const juce::String& programFolder);
+
+        ~MainWindow() override;
+
+        void closeButtonPressed() override;
+
+        MainContentComponent& getContent() noexcept    { return *content; }
+
+        /** Asks the application to quit; tests replace it. */
+        std::function<void()> onQuit;
+
+    private:
+        void place();
+
+        MainContentComponent* content = nullptr;   // owned as the window's content
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ScreenshotTaker> screenshotTaker;
+};
