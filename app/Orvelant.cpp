@@ -62,10 +62,9 @@ bool Orvelant::saveSettings()
 
 void Orvelant::showMessage (const juce::String& text)
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-         || juce::SystemStats::getEnvironmentVariable ("ORVELANT_NO_MODAL", {}).isNotEmpty())
+    if (messagePresenter)
     {
-        log (text);
+        messagePresenter (text);
         return;
     }
 

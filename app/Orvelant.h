@@ -40,6 +40,9 @@ public:
     /** Shows a modal message with one button. */
     void showMessage (const juce::String& text);
 
+    /** When set, messages go here instead of the modal box (tests, headless runs). */
+    std::function<void (const juce::String&)> messagePresenter;
+
     //==============================================================================
     SettingsBlock settings;
 

@@ -68,7 +68,8 @@ void JXWrapper::parse (const String& text)
 
     var parsed;
 
-    if (juce::JSON::parse (text, parsed).wasOk() && parsed.isObject())
+    // The document is an object; a bare array or value is no document of ours.
+    if (juce::JSON::parse (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
     {
         notation = json;
         jsonRoot = parsed;

@@ -32,7 +32,7 @@ public:
         juce::String name;
 
         bool isValid() const noexcept   { return notation == xml ? element != nullptr
-                                                                 : (notation == json && object.isObject()); }
+                                                                 : (notation == json && object.getDynamicObject() != nullptr); }
     };
 
     /** An empty document: json starts with a root object, xml with no root element, none with nothing. */

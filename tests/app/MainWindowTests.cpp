@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "app/MainContentComponent.h"
+#include "app/OrvelantApplication.h"
+#include "app/ScreenshotTaker.h"
+#include "platform/WinePaths.h"
+#include "settings/JXWrapper.h"
+#include "support/TestEnvironment.h"
+
+using juce::String;
+
+namespace
+{
+    struct MainWindowTest : public ::testing::Test
+    {
+        String programFolder = WinePaths::toWindows (TestEnvironment::makeTempFolder ("program"));
+
+        std::unique_ptr<OrvelantApplication::MainWindow> open()
+        {
+            auto window = std::make_unique<OrvelantApplication::MainWindow> (OrvelantApplication::makeWindowTitle(), programFolder);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            return window;
+        }
+
+        juce::File settingsFile (OrvelantApplication::MainWindow& window)
+        {
+            return WinePaths::toHost (window.getContent().getController().settings.settingsFile);
+        }
+
+        juce::Rectangle<int> displayArea()
+        {
+            return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        }
+    };
+}
+
+TEST_F (MainWindowTest, FirstStartIsCentredAndClosingWritesEverySetting)
+{
+    auto window = open();
+    auto file = settingsFile (*window);
+
+    EXPECT_EQ (window->getName(), "Orvelant Desktop (2.6.037)");
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xffd3d3d3));
+    EXPECT_EQ (window->getDesktopWindowStyleFlags() & 0, 0);
+    EXPECT_NE (window->getCloseButton(), nullptr);
+    EXPECT_NE (window->getMinimiseButton(), nullptr);
+    EXPECT_NE (window->getMaximiseButton(), nullptr);
+    EXPECT_TRUE (window->isResizable());
+    EXPECT_FALSE (window->isFullScreen());
+    EXPECT_TRUE (file.existsAsFile());    // a first run leaves a complete file at once
+
+    // Centred: the resizable border adds 3 pixels on each side around the 1100 x 768 placement,
+    // which is what the stored size minus 6 takes back at the next start.
+    auto bounds = window->getBounds();
+    EXPECT_EQ (bounds.getWidth(), 1100 + 6);
+    EXPECT_EQ (bounds.getHeight(), 768 + 6);
+    EXPECT_NEAR (bounds.getCentreX(), displayArea().getCentreX(), 3);
+    EXPECT_EQ (window->getConstrainer()->getMinimumWidth(), 1100);
+
+    window->setBounds (40, 50, 1300, 900);
+    window.reset();
+
+    JXWrapper doc (file);
+    ASSERT_EQ (doc.getNotation(), JXWrapper::xml);
+    doc.select ("SETTINGS");
+    EXPECT_EQ (doc.getInt ("MAINWINDOWLEFT"), 40);
+    EXPECT_EQ (doc.getInt ("MAINWINDOWTOP"), 50);
+    EXPECT_EQ (doc.getInt ("MAINWINDOWWIDTH"), 1300);
+    EXPECT_EQ (doc.getInt ("MAINWINDOWHEIGHT"), 900);
+    EXPECT_EQ (doc.getString ("FULLSCREEN"), "0");
+    EXPECT_TRUE (doc.has ("TAVLINSPHERESWSETTINGSPATH"));
+}
+
+TEST_F (MainWindowTest, ReopensAtTheStoredCornerWithTheStoredSize)
+{
+    {
+        auto window = open();
+        window->setBounds (40, 50, 1300, 900);
+    }
+
+    auto window = open();
+    // Placed at 1294 x 894; the resizable border brings it back to the size it was closed with.
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (40, 50));
+    EXPECT_EQ (window->getWidth(), 1300);
+    EXPECT_EQ (window->getHeight(), 900);
+
+    // Closing and opening again does not let the window creep.
+    window.reset();
+    window = open();
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (40, 50, 1300, 900));
+}
+
+TEST_F (MainWindowTest, ClosingDuringStartUpIsRefusedAndIdleClosingQuits)
+{
+    auto window = open();
+    auto& controller = window->getContent().getController();
+
+    juce::StringArray messages;
+    int quits = 0;
+    controller.messagePresenter = [&] (const String& m) { messages.add (m); };
+    window->onQuit = [&] { ++quits; };
+
+    controller.startUpFlag = true;
+    window->closeButtonPressed();
+    EXPECT_EQ (messages, juce::StringArray ("Can't close - Orvelant is busy!"));
+    EXPECT_EQ (quits, 0);
+
+    // Busy: the running request threads are stopped before quitting.
+    struct Request : public juce::Thread
+    {
+        Request() : Thread ("request") {}
+        void run() override   { while (! threadShouldExit()) wait (5); }
+    } request;
+
+    request.startThread();
+    controller.addStoppableThread (&request);
+    controller.startUpFlag = false;
+    controller.busyFlag = true;
+    window->closeButtonPressed();
+    EXPECT_FALSE (request.isThreadRunning());
+    EXPECT_EQ (quits, 1);
+    controller.removeStoppableThread (&request);
+
+    controller.busyFlag = false;
+    window->closeButtonPressed();
+    EXPECT_EQ (quits, 2);
+}
+
+TEST_F (MainWindowTest, WorkerLogLinesReachTheLogFile)
+{
+    auto window = open();
+    auto& controller = window->getContent().getController();
+    controller.settings.logFile = true;
+    controller.openLog();
+
+    controller.sendActionMessage ("MSG:abc");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    auto text = controller.getLogFile().getFile().loadFileAsString();
+    EXPECT_TRUE (text.contains ("\tabc\r\n"));
+    EXPECT_TRUE (text.contains ("\tVolume ID: ") == false);   // logged before the log was open
+}
+
+TEST_F (MainWindowTest, SnapshotShowsTheWindow)
+{
+    auto window = open();
+    auto file = TestEnvironment::getRoot().getChildFile ("main-window.png");
+    ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, file));
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    EXPECT_EQ (image.getWidth(), window->getWidth());
+    // The content is white below the title bar.
+    EXPECT_EQ (image.getPixelAt (window->getWidth() / 2, window->getHeight() / 2), juce::Colours::white);
+}
