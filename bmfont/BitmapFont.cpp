@@ -1,0 +1,296 @@
+#include "BitmapFont.h"
+
+namespace juce
+{
+
+namespace
+{
+    int readInt (const XmlElement& e, const char* name)
+    {
+        return e.getStringAttribute (name).getIntValue();
+    }
+}
+
+BitmapFont::BitmapFont()  {}
+BitmapFont::~BitmapFont() {}
+
+//==============================================================================
+bool BitmapFont::load (const File& file)
+{
+    XmlDocument document (file);
+    auto root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        log ("BitmapFont::load(): " + document.getLastParseError());
+        return false;
+    }
+
+    if (! root->hasTagName ("font"))
+        return true;
+
+    pages.clear();
+    glyphs.clear();
+
+    if (auto* info = root->getChildByName ("info"))
+    {
+        face     = info->getStringAttribute ("face");
+        size     = readInt (*info, "size");
+        bold     = readInt (*info, "bold");
+        italic   = readInt (*info, "italic");
+        charset  = info->getStringAttribute ("charset");
+        unicode  = readInt (*info, "unicode");
+        stretchH = readInt (*info, "stretchH");
+        smooth   = readInt (*info, "smooth");
+        aa       = readInt (*info, "aa");
+        padding  = info->getStringAttribute ("padding");
+        spacing  = info->getStringAttribute ("spacing");
+        outline  = readInt (*info, "outline");
+    }
+
+    descriptionFile = file;
+
+    if (auto* common = root->getChildByName ("common"))
+    {
+        lineHeight = readInt (*common, "lineHeight");
+        base       = readInt (*common, "base");
+        scaleW     = readInt (*common, "scaleW");
+        scaleH     = readInt (*common, "scaleH");
+        numPages   = readInt (*common, "pages");
+        packed     = readInt (*common, "packed");
+        alphaChnl  = readInt (*common, "alphaChnl");
+        redChnl    = readInt (*common, "redChnl");
+        greenChnl  = readInt (*common, "greenChnl");
+        blueChnl   = readInt (*common, "blueChnl");
+    }
+
+    if (auto* pageList = root->getChildByName ("pages"))
+    {
+        for (auto* p : pageList->getChildIterator())
+        {
+            auto* page = pages.add (new Page());
+            page->id = readInt (*p, "id");
+            page->file = p->getStringAttribute ("file");
+
+            if (page->file.isNotEmpty())
+                page->image = ImageFileFormat::loadFrom (file.getParentDirectory().getChildFile (page->file));
+        }
+    }
+
+    if (auto* chars = root->getChildByName ("chars"))
+    {
+        if (readInt (*chars, "count") != chars->getNumChildElements())
+            return false;
+
+        for (auto* c : chars->getChildIterator())
+        {
+            auto* glyph = glyphs.add (new Glyph());
+            glyph->id       = readInt (*c, "id");
+            glyph->x        = readInt (*c, "x");
+            glyph->y        = readInt (*c, "y");
+            glyph->width    = readInt (*c, "width");
+            glyph->height   = readInt (*c, "height");
+            glyph->xoffset  = readInt (*c, "xoffset");
+            glyph->yoffset  = readInt (*c, "yoffset");
+            glyph->xadvance = readInt (*c, "xadvance");
+            glyph->page     = readInt (*c, "page");
+            glyph->chnl     = readInt (*c, "chnl");
+        }
+    }
+
+    if (auto* kernings = root->getChildByName ("kernings"))
+    {
+        if (readInt (*kernings, "count") != kernings->getNumChildElements())
+            return false;
+
+        for (auto* k : kernings->getChildWithTagNameIterator ("kerning"))
+        {
+            Kerning kerning { readInt (*k, "first"), readInt (*k, "second"), readInt (*k, "amount") };
+
+            for (auto* glyph : glyphs)
+                if (glyph->id == kerning.second)
+                    glyph->kernings.add (new Kerning (kerning));
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+const BitmapFont::Glyph* BitmapFont::findGlyph (juce_wchar code) const noexcept
+{
+    const Glyph* space = nullptr;
+
+    for (auto* glyph : glyphs)
+    {
+        if (glyph->id == (int) code)
+            return glyph;
+
+        if (glyph->id == 32 && space == nullptr)
+            space = glyph;
+    }
+
+    return space;
+}
+
+int BitmapFont::getKerning (juce_wchar left, juce_wchar right) const noexcept
+{
+    if (auto* glyph = findGlyph (right))
+        for (auto* k : glyph->kernings)
+            if (k->first == (int) left && k->second == (int) right)
+                return k->amount;
+
+    return 0;
+}
+
+template <typename Visitor>
+int BitmapFont::walk (const String& text, int penX, Visitor&& visitor) const
+{
+    auto t = text.getCharPointer();
+    juce_wchar previous = 0;
+
+    for (int i = 0; ! t.isEmpty(); ++i)
+    {
+        auto c = t.getAndAdvance();
+
+        if (i > 0)
+            penX += getKerning (previous, c);
+
+        previous = c;
+        auto* glyph = findGlyph (c);
+
+        // With neither the character nor a space in the font, the character takes no room.
+        auto penAfter = glyph != nullptr ? penX + glyph->xadvance + extraSpacing : penX;
+
+        if (! visitor (i, glyph, penX, penAfter))
+            return penAfter;
+
+        penX = penAfter;
+    }
+
+    return penX;
+}
+
+//==============================================================================
+int BitmapFont::getStringWidth (const String& text) const
+{
+    return walk (text, 0, [] (int, const Glyph*, int, int) { return true; });
+}
+
+int BitmapFont::getPrefixWidth (const String& text, int n) const
+{
+    if (n <= 0)
+        return 0;
+
+    return walk (text, 0, [n] (int i, const Glyph*, int, int) { return i + 1 < n; });
+}
+
+String BitmapFont::fitPrefix (const String& text, int maxWidth) const
+{
+    int length = -1;
+
+    walk (text, 0, [&] (int i, const Glyph*, int, int penAfter)
+    {
+        if (penAfter > maxWidth)
+        {
+            length = i;
+            return false;
+        }
+
+        return true;
+    });
+
+    return length < 0 ? text : text.substring (0, length);
+}
+
+int BitmapFont::getIndexAtX (const String& text, int x) const
+{
+    int index = -1;
+
+    walk (text, 0, [&] (int i, const Glyph* glyph, int, int penAfter)
+    {
+        auto halfWidth = glyph != nullptr ? glyph->width / 2 : 0;
+
+        if (penAfter >= halfWidth + x + 1)
+        {
+            index = i;
+            return false;
+        }
+
+        return true;
+    });
+
+    return index < 0 ? text.length() : index;
+}
+
+String BitmapFont::fitWords (const String& text, int maxWidth) const
+{
+    int breakIndex = -1;
+    bool exceeded = false;
+
+    walk (text, 0, [&] (int i, const Glyph*, int, int penAfter)
+    {
+        auto c = text[i];
+
+        auto* own = findGlyph (c);
+
+        if (c == ' ' || own == nullptr || own->id != (int) c)
+            breakIndex = i;
+
+        if (penAfter > maxWidth)
+        {
+            exceeded = true;
+            return false;
+        }
+
+        return true;
+    });
+
+    if (! exceeded)
+        return text;
+
+    return breakIndex < 0 ? String() : text.substring (0, breakIndex);
+}
+
+//==============================================================================
+void BitmapFont::drawGlyphs (Graphics& g, const String& text, int x, int y) const
+{
+    walk (text, x, [&] (int, const Glyph* glyph, int penX, int)
+    {
+        if (glyph != nullptr && glyph->width > 0 && glyph->height > 0)
+            if (auto* page = pages[glyph->page])
+                if (page->image.isValid())
+                    g.drawImage (page->image,
+                                 penX + glyph->xoffset, y + glyph->yoffset, glyph->width, glyph->height,
+                                 glyph->x, glyph->y, glyph->width, glyph->height);
+
+        return true;
+    });
+}
+
+void BitmapFont::drawText (Graphics& g, const String& text, int x, int y) const
+{
+    if (! backgroundColour.isTransparent())
+    {
+        g.setColour (backgroundColour);
+        g.fillRect (x, y, getStringWidth (text), size);
+    }
+
+    drawGlyphs (g, text, x, y);
+}
+
+void BitmapFont::drawText (Graphics& g, const String& text, int x, int y,
+                           Colour highlightColour, int highlightStart, int highlightEnd) const
+{
+    g.setColour (highlightColour);
+
+    if (highlightStart != -1)
+    {
+        auto startX = getPrefixWidth (text, highlightStart);
+        g.fillRect (x + startX, y, getPrefixWidth (text, highlightEnd) - startX, size);
+    }
+
+    drawGlyphs (g, text, x, y);
+}
+
+} // namespace juce

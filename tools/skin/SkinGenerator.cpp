@@ -1,0 +1,42 @@
+#include "SkinWriter.h"
+
+#include <iostream>
+
+// Draws the program's skin into a folder:  orvelant_skin <font.ttf> <output folder>
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: orvelant_skin <font file> <output folder>\n";
+        return 2;
+    }
+
+    juce::File fontFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+
+    if (! fontFile.existsAsFile())
+    {
+        std::cerr << "orvelant_skin: no font file " << fontFile.getFullPathName() << "\n";
+        return 1;
+    }
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "orvelant_skin: can't create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    auto error = SkinWriter::writeImages (fontFile, folder);
+
+    for (auto& style : SkinWriter::getFontStyles())
+        if (error.isEmpty())
+            error = SkinWriter::writeFont (fontFile, style, folder);
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "orvelant_skin: " << error << "\n";
+        return 1;
+    }
+
+    return 0;
+}

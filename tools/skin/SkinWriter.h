@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SkinTypeface.h"
+
+/**
+    Draws every file of the program's skin into a folder: the images of the window, the tabs and
+    the buttons, and the five bitmap fonts with their page images. The output depends only on
+    the font file, so the build can run it whenever that or this generator changes.
+*/
+namespace SkinWriter
+{
+    /** One bitmap font of the skin: its file name, pixel size, colour and opacity. */
+    struct FontStyle
+    {
+        const char* fileName;
+        int size;
+        juce::Colour colour;
+        float opacity;
+    };
+
+    /** The five fonts, in the order the program loads them. */
+    const std::vector<FontStyle>& getFontStyles();
+
+    /** The file names of every skin image. */
+    const juce::StringArray& getImageNames();
+
+    /** Writes a BMFont XML description and its page images. Returns an error text, or an empty
+        string on success. */
+    juce::String writeFont (const juce::File& fontFile, const FontStyle& style, const juce::File& folder);
+
+    /** Draws and writes every skin image. Returns an error text, or an empty string. */
+    juce::String writeImages (const juce::File& fontFile, const juce::File& folder);
+
+    /** Writes an image as a PNG, replacing an older file. */
+    juce::String writePng (const juce::Image& image, const juce::File& file);
+}

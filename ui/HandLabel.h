@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "bmfont/BitmapFont.h"
+
+/**
+    A clickable line of bitmap-font text. It shows the pointing-hand cursor while the mouse is
+    over it, dims to 0.7 while pressed, and on release broadcasts "#HL" followed by its payload.
+*/
+class HandLabel  : public juce::Component,
+                   public juce::ActionBroadcaster
+{
+public:
+    /** @param font  not owned; it must outlive the label */
+    HandLabel (const juce::String& text, juce::BitmapFont* font, const juce::String& payload = {});
+    ~HandLabel() override;
+
+    void setText (const juce::String& newText);
+    const juce::String& getText() const noexcept            { return text; }
+
+    void setPayload (const juce::String& p)                 { payload = p; }
+    const juce::String& getPayload() const noexcept         { return payload; }
+
+    float getOpacity() const noexcept                       { return opacity; }
+
+    /** The width of the text in the label's font (0 without a font). */
+    int getTextWidth() const;
+
+    /** Sizes the label to its text: the text width by the font size. */
+    void sizeToText();
+
+    static constexpr const char* messagePrefix = "#HL";
+
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+private:
+    juce::String text, payload;
+    juce::BitmapFont* font;
+    float opacity = 1.0f;
+    juce::MouseCursor savedCursor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HandLabel)
+};
