@@ -1,0 +1,39 @@
+#include "ScannerThread.h"
+#include "Scanner.h"
+
+ScannerThread::ScannerThread (Scanner& s)
+    : juce::Thread ("scanner"), scanner (&s)
+{
+}
+
+ScannerThread::~ScannerThread()
+{
+    stopTimer();
+
+    // The timer that would pass the exit request on is gone: tell the scan directly, so that
+    // it ends within the wait below instead of being killed by force.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        scanner->requestAbort();
+    }
+
+    stopThread (stopTimeoutMs);
+}
+
+void ScannerThread::run()
+{
+    scanner->clearAbortRequest();
+
+    if (threadShouldExit())
+        return;
+
+    startTimer (cancelCheckIntervalMs);
+    scanner->scan();
+}
+
+void ScannerThread::timerCallback()
+{
+    if (threadShouldExit())
+        scanner->requestCancel();
+}

@@ -1,0 +1,49 @@
+#include "Session.h"
+#include "JsonText.h"
+
+Session::Session (SettingsBlock* settingsToUse, LogCallback callback)
+    : settings (settingsToUse), logCallback (callback)
+{
+    jassert (settings != nullptr);
+
+    if (settings != nullptr)
+    {
+        serverAddress = settings->url;
+        thumbnailsFolder = settings->thumbnailsFolder;
+    }
+}
+
+Session::~Session()
+{
+    transfers.stop();
+}
+
+void Session::setServerAddress (const juce::String& address)
+{
+    serverAddress = address;
+}
+
+void Session::log (const juce::String& message) const
+{
+    logCallback (message);
+}
+
+void Session::logMasked (const juce::String& prefix, const juce::String& text) const
+{
+    logCallback (prefix + JsonText::maskSecrets (text));
+}
+
+void Session::logParsed (const juce::String& heading, const juce::var& parsed) const
+{
+    logMasked (heading + "\n", juce::JSON::toString (parsed));
+}
+
+juce::String Session::makeRequestAddress (const juce::String& path) const
+{
+    return serverAddress + "/orvelant" + path;
+}
+
+juce::String Session::tokenBodyStart() const
+{
+    return "{\"token\":\"" + (settings != nullptr ? settings->token : juce::String()) + "\"";
+}

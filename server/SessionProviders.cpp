@@ -1,0 +1,51 @@
+#include "Session.h"
+
+juce::Result Session::requestAlternateProviders (const juce::String& providerAddress)
+{
+    log ("Session::requestAlternateProviders()");
+
+    Request request;
+    request.path = "/getOrvelantRetrieveProviderAddress";
+    request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + providerAddress + "\"}"; };
+    request.load = [this, providerAddress] { return loadAlternateProviders (providerAddress); };
+    request.wait = TransferRunner::WaitForm::block;
+    request.renewToken = false;
+
+    auto outcome = runRequest (request, providersExchange);
+
+    if (outcome.wasOk())
+        logParsed ("Parsed response data", providersExchange.parsed);
+
+    return outcome;
+}
+
+juce::Result Session::loadAlternateProviders (const juce::String& providerAddress)
+{
+    log ("Session::loadAlternateProviders()");
+
+    auto outcome = ServerEnvelope::read (providersExchange);
+
+    if (outcome.failed())
+        return outcome;
+
+    juce::var payload;
+    outcome = ServerEnvelope::getFourthPayload (providersExchange, "loadAlternateProviders", payload);
+
+    if (outcome.failed())
+        return outcome;
+
+    alternateProviders.clear();
+
+    if (auto* providers = payload.getProperty ("update", {}).getArray())
+    {
+        for (auto& provider : *providers)
+        {
+            auto address = provider.getProperty ("providerAddress", {}).toString();
+
+            if (! address.equalsIgnoreCase (providerAddress))
+                alternateProviders.add (address);
+        }
+    }
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,71 @@
+#include "Session.h"
+#include "platform/WinePaths.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+    bool decodesAsImage (const void* data, size_t size)
+    {
+        return size >= 5 && juce::ImageFileFormat::loadFrom (data, size).isValid();
+    }
+}
+
+juce::String Session::getThumbnailPath (const juce::String& identifier) const
+{
+    auto lastSeparator = juce::jmax (identifier.lastIndexOfChar ('/'), identifier.lastIndexOfChar ('\\'));
+    auto name = identifier.substring (lastSeparator + 1);
+
+    // The name comes from the server: it must name a file inside the folder, nothing else.
+    if (name.isEmpty() || name == "." || name == ".." || name.containsChar (':'))
+        return {};
+
+    return thumbnailsFolder + name;
+}
+
+void Session::downloadThumbnail (const juce::String& identifier)
+{
+    auto localPath = getThumbnailPath (identifier);
+
+    if (localPath.isEmpty())
+    {
+        log ("Invalid thumbnail identifier ignored: " + identifier);
+        return;
+    }
+
+    auto localFile = WinePaths::toHost (localPath);
+
+    if (localFile == juce::File())
+    {
+        log ("Thumbnails folder not available: " + thumbnailsFolder);
+        return;
+    }
+
+    if (localFile.existsAsFile())
+    {
+        if (juce::ImageFileFormat::loadFrom (localFile).isValid())
+            return;
+
+        localFile.deleteFile();
+        log ("Existing invalid thumbnail deleted: " + localPath);
+        return;
+    }
+
+    auto remoteAddress = serverAddress + "/orvelant/media/" + identifier;
+    log ("Downloading thumbnail: " + remoteAddress);
+
+    juce::MemoryBlock data;
+
+    if (! transfers.fetchBinary ("GET_THUMBNAIL", remoteAddress, {}, TransferRunner::WaitForm::pump, data))
+        return;
+
+    if (decodesAsImage (data.getData(), data.getSize()))
+    {
+        if (! localFile.replaceWithData (data.getData(), data.getSize()))
+            log ("Thumbnail not saved: " + localPath);
+    }
+    else
+    {
+        log ("Invalid thumbnail not saved: " + localPath);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Waits for the transfer threads of one requester (a Session or a ServerTask), one at a time,
+    and lets another thread stop the one that is running.
+
+    The waiting rule: a requester on the message thread keeps the message loop running in
+    2 ms slices while it waits (pump); elsewhere, or when the request must block, it waits
+    for the thread to end without a time limit.
+*/
+class TransferRunner
+{
+public:
+    enum class WaitForm
+    {
+        pump,    /**< run the message loop on the message thread, block elsewhere */
+        block    /**< block whatever the thread */
+    };
+
+    TransferRunner() = default;
+
+    /** Registers the started thread as the running one, waits for it in the given form and
+        unregisters it. The caller then reads the result and deletes the thread. */
+    void waitFor (juce::Thread& thread, WaitForm form);
+
+    /** Asks the running thread, if any, to exit and waits for it to end. Safe from any thread. */
+    void stop();
+
+    /** True while a thread is being waited for. */
+    bool isBusy() const;
+
+    /** Runs one URLThread named threadName and returns its answer (empty when none came). */
+    juce::String fetchText (const juce::String& threadName, const juce::String& address,
+                            const juce::String& body, WaitForm form);
+
+    /** Runs one URLBinaryThread named threadName; returns its succeeded flag and, when true,
+        the received bytes in data. */
+    bool fetchBinary (const juce::String& threadName, const juce::String& address,
+                      const juce::String& body, WaitForm form, juce::MemoryBlock& data);
+
+    /** Waits for a thread by the rule, without registering it. */
+    static void wait (juce::Thread& thread, WaitForm form);
+
+private:
+    juce::CriticalSection lock;
+    juce::Thread* current = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferRunner)
+};

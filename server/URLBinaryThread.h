@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    One HTTP(S) request whose answer is kept as raw bytes (thumbnail images), on a short-lived
+    thread of its own.
+
+    The thread starts itself from the constructor. A non-empty body is POSTed, an empty one
+    makes a GET; no extra headers, 30-second time-outs, at most 5 redirects. Succeeded means a
+    connection was made and an answer stream opened, whatever the HTTP status.
+*/
+class URLBinaryThread final  : public juce::Thread
+{
+public:
+    URLBinaryThread (const juce::String& threadName, const juce::String& url, const juce::String& postData);
+
+    /** Asks the thread to stop and waits up to 2000 ms for it. */
+    ~URLBinaryThread() override;
+
+    /** Read these only after the thread has ended. */
+    bool hasSucceeded() const                           { return succeeded; }
+    const juce::MemoryBlock& getReceivedData() const    { return receivedData; }
+
+    void run() override;
+
+private:
+    bool succeeded = false;
+    const juce::String url;
+    juce::MemoryBlock receivedData;
+    const juce::String postData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (URLBinaryThread)
+};
