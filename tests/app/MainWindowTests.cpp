@@ -73,21 +73,23 @@ TEST_F (MainWindowTest, FirstStartIsCentredAndClosingWritesEverySetting)
 
 TEST_F (MainWindowTest, ReopensAtTheStoredCornerWithTheStoredSize)
 {
+    // A rectangle that fits the test display, whatever its size.
+    auto area = displayArea();
+    juce::Rectangle<int> closed (area.getX() + 40, area.getY() + 50,
+                                 juce::jmin (1300, area.getWidth() - 80), juce::jmin (900, area.getHeight() - 100));
     {
         auto window = open();
-        window->setBounds (40, 50, 1300, 900);
+        window->setBounds (closed);
     }
 
     auto window = open();
-    // Placed at 1294 x 894; the resizable border brings it back to the size it was closed with.
-    EXPECT_EQ (window->getPosition(), juce::Point<int> (40, 50));
-    EXPECT_EQ (window->getWidth(), 1300);
-    EXPECT_EQ (window->getHeight(), 900);
+    // Placed at the stored size minus 6; the resizable border brings it back to the size it was closed with.
+    EXPECT_EQ (window->getBounds(), closed);
 
     // Closing and opening again does not let the window creep.
     window.reset();
     window = open();
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (40, 50, 1300, 900));
+    EXPECT_EQ (window->getBounds(), closed);
 }
 
 TEST_F (MainWindowTest, ClosingDuringStartUpIsRefusedAndIdleClosingQuits)
