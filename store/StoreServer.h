@@ -86,6 +86,19 @@ public:
     /** Switches every fault off. */
     void resetFaults();
 
+    //==============================================================================
+    /** The "url" that "/getOrvelantRetrieveServerAddress" answers; empty (the default) answers
+        this server's own base address. */
+    void setRetrievedServerAddress (const juce::String& url);
+
+    /** The program version that "/getOrvelantVersion" announces on an update channel, replacing
+        the catalogue's; an empty text goes back to the catalogue's. */
+    void setProgramVersion (int channel, const juce::String& version);
+
+    /** Runs the program: parses the command line (--catalogue DIR --port N ...), serves until
+        SIGINT or SIGTERM, returns the exit code. */
+    static int runFromCommandLine (int argc, char** argv);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -1,0 +1,615 @@
+#include "store/StoreServerImpl.h"
+
+#include <chrono>
+
+using namespace juce;
+
+namespace
+{
+    String toJuce (const std::string& s)        { return String::fromUTF8 (s.data(), (int) s.size()); }
+    std::string toStd (const String& s)         { return s.toStdString(); }
+
+    const char* faultName (StoreServer::AnswerFault f)
+    {
+        switch (f)
+        {
+            case StoreServer::AnswerFault::failureEnvelope: return "failureEnvelope";
+            case StoreServer::AnswerFault::renamedPayload:  return "renamedPayload";
+            case StoreServer::AnswerFault::threeMembers:    return "threeMembers";
+            case StoreServer::AnswerFault::notJson:         return "notJson";
+            case StoreServer::AnswerFault::emptyBody:       return "emptyBody";
+            case StoreServer::AnswerFault::none:            break;
+        }
+
+        return "none";
+    }
+
+    bool answerFaultFromName (const String& name, StoreServer::AnswerFault& f)
+    {
+        for (auto candidate : { StoreServer::AnswerFault::none, StoreServer::AnswerFault::failureEnvelope,
+                                StoreServer::AnswerFault::renamedPayload, StoreServer::AnswerFault::threeMembers,
+                                StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody })
+        {
+            if (name.equalsIgnoreCase (faultName (candidate)))
+            {
+                f = candidate;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    bool providerFaultFromName (const String& name, StoreServer::ProviderFault& f)
+    {
+        static const std::pair<const char*, StoreServer::ProviderFault> names[] =
+        {
+            { "none",            StoreServer::ProviderFault::none },
+            { "fail",            StoreServer::ProviderFault::fail },
+            { "noContentLength", StoreServer::ProviderFault::noContentLength },
+            { "shortBody",       StoreServer::ProviderFault::shortBody },
+            { "corruptZip",      StoreServer::ProviderFault::corruptZip }
+        };
+
+        for (auto& n : names)
+        {
+            if (name.equalsIgnoreCase (n.first))
+            {
+                f = n.second;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    // Requests that carry a session token.
+    const char* const tokenRequests[] =
+    {
+        "getOrvelantPurchased", "getOrvelantRetrieveQuery", "getOrvelantRetrieveChart",
+        "getOrvelantRetrieveDetail", "getOrvelantMap", "getOrvelantUpdates", "getOrvelantVendor",
+        "getOrvelantRetrieveNew", "getOrvelantRetrieveUpdate", "getOrvelantRetrieveUninstaller",
+        "getOrvelantRetrieveHisto"
+    };
+}
+
+//==============================================================================
+String StoreServer::Impl::newSecret (int hexDigits)
+{
+    String s;
+
+    while (s.length() < hexDigits)
+        s << String::toHexString ((int) (random.nextInt64() & 0x7fffffff)).paddedLeft ('0', 8);
+
+    return s.substring (0, hexDigits);
+}
+
+String StoreServer::Impl::providerAddressFor (const String& provider, const String& fileName) const
+{
+    return baseAddress() + "/providers/" + provider + "/" + fileName;
+}
+
+String StoreServer::Impl::checkToken (const var& body, var& user)
+{
+    auto token = body["token"].toString();
+
+    std::lock_guard<std::mutex> g (lock);
+    auto it = tokens.find (token);
+
+    if (token.isEmpty() || it == tokens.end())
+        return "STATUS604";
+
+    if (expireNext)
+    {
+        expireNext = false;
+        tokens.erase (it);
+        return "STATUS604";
+    }
+
+    auto& t = it->second;
+    ++t.uses;
+
+    bool expired = (tokenLifetimeRequests > 0 && t.uses > tokenLifetimeRequests)
+                || (tokenLifetimeSeconds > 0
+                    && Time::getMillisecondCounter() - t.issuedAt > (uint32) tokenLifetimeSeconds * 1000u);
+
+    if (expired)
+    {
+        tokens.erase (it);
+        return "STATUS604";
+    }
+
+    user = catalogue.findUser (t.email);
+    return user.isObject() ? String() : String ("STATUS604");
+}
+
+String StoreServer::Impl::envelope (const StoreAnswer& answer, const String& path, double seconds)
+{
+    Fault fault;
+
+    {
+        std::lock_guard<std::mutex> g (lock);
+
+        for (auto& f : answerFaults)
+            if (path.endsWith (f.first))
+                fault = f.second;
+    }
+
+    bool success = answer.success;
+    auto code = answer.statusCode;
+    auto payload = answer.payload.isVoid() ? StoreJson::object() : answer.payload;
+
+    switch (fault.fault)
+    {
+        case AnswerFault::notJson:   return "<html><body>503 Service Unavailable</body></html>";
+        case AnswerFault::emptyBody: return {};
+        case AnswerFault::failureEnvelope:
+            success = false;
+            code = fault.code.isNotEmpty() ? fault.code : String ("STATUS500");
+            payload = StoreJson::object();
+            break;
+        case AnswerFault::none:
+        case AnswerFault::renamedPayload:
+        case AnswerFault::threeMembers:
+            break;
+    }
+
+    auto e = StoreJson::object();
+    StoreJson::set (e, "retSuccess", success ? 1 : 0);
+    StoreJson::set (e, "retStatusCode", code);
+    StoreJson::set (e, "executionTime", String (seconds, 4));
+
+    if (fault.fault == AnswerFault::renamedPayload)
+        StoreJson::set (e, "retData", payload);
+    else if (fault.fault != AnswerFault::threeMembers)
+        StoreJson::set (e, "retObject", payload);
+
+    return JSON::toString (e, true);
+}
+
+//==============================================================================
+void StoreServer::Impl::install (httplib::Server& server)
+{
+    auto logged = [this] (auto handler)
+    {
+        return [this, handler] (const httplib::Request& req, httplib::Response& res)
+        {
+            auto target = toJuce (req.target.empty() ? req.path : req.target);
+
+            {
+                std::lock_guard<std::mutex> g (lock);
+                requestLog.add ({ toJuce (req.method), target, toJuce (req.body) });
+            }
+
+            int delay;
+            {
+                std::lock_guard<std::mutex> g (lock);
+                delay = delayMs;
+            }
+
+            if (delay > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+
+            handler (req, res);
+        };
+    };
+
+    auto api = logged ([this] (const httplib::Request& req, httplib::Response& res)
+    {
+        handleApi (req, res, toJuce (req.matches[1]));
+    });
+
+    auto media = logged ([this] (const httplib::Request& req, httplib::Response& res) { handleMedia (req, res); });
+    auto provider = logged ([this] (const httplib::Request& req, httplib::Response& res) { handleProvider (req, res); });
+    auto unknown = logged ([] (const httplib::Request&, httplib::Response& res)
+    {
+        res.status = 404;
+        res.set_content ("<html><body>404 Not Found</body></html>", "text/html");
+    });
+
+    server.Get (R"(/orvelant/media/(.+))", media);
+    server.Get (R"(/orvelant/((?:get|set)Orvelant\w+))", api);
+    server.Post (R"(/orvelant/((?:get|set)Orvelant\w+))", api);
+    server.Get (R"(/providers/([^/]+)/(.+))", provider);
+    server.Post ("/control", [this] (const httplib::Request& req, httplib::Response& res) { handleControl (req, res); });
+    server.Get (R"(.*)", unknown);
+    server.Post (R"(.*)", unknown);
+}
+
+void StoreServer::Impl::handleApi (const httplib::Request& req, httplib::Response& res, const String& name)
+{
+    auto started = Time::getMillisecondCounterHiRes();
+    auto path = toJuce (req.path);
+    auto bodyText = toJuce (req.body);
+
+    var body;
+    StoreAnswer answer;
+    bool needsToken = std::any_of (std::begin (tokenRequests), std::end (tokenRequests),
+                                   [&] (const char* n) { return name == n; });
+
+    bool known = needsToken || name == "setOrvelantLogin" || name == "getOrvelantRetrieveServerAddress"
+                 || name == "getOrvelantRetrieveProviderAddress" || name == "getOrvelantVersion";
+
+    if (! known)
+    {
+        answer = StoreAnswer::failure ("STATUS500");
+    }
+    else if (bodyText.trim().isEmpty() && name != "getOrvelantRetrieveServerAddress")
+    {
+        answer = StoreAnswer::failure ("STATUS500");
+    }
+    else if (bodyText.trim().isNotEmpty()
+             && (JSON::parse (bodyText, body).failed() || ! body.isObject()))
+    {
+        answer = StoreAnswer::failure ("STATUS500");
+    }
+    else if (needsToken)
+    {
+        var user;
+        auto tokenStatus = checkToken (body, user);
+
+        if (tokenStatus.isNotEmpty())
+            answer = StoreAnswer::failure (tokenStatus);
+        else if (name == "getOrvelantPurchased")           answer = purchased (user, body);
+        else if (name == "getOrvelantRetrieveQuery")       answer = search (user, body);
+        else if (name == "getOrvelantRetrieveChart")       answer = chartAnswer (user, body);
+        else if (name == "getOrvelantRetrieveDetail")      answer = detail (user, body);
+        else if (name == "getOrvelantMap")                 answer = map (user, body);
+        else if (name == "getOrvelantUpdates")             answer = updates (user, body);
+        else if (name == "getOrvelantVendor")              answer = vendor (user);
+        else if (name == "getOrvelantRetrieveNew")         answer = retrieveNew (user, body);
+        else if (name == "getOrvelantRetrieveUpdate")      answer = retrieveUpdate (user, body);
+        else if (name == "getOrvelantRetrieveUninstaller") answer = retrieveUninstaller (user, body);
+        else if (name == "getOrvelantRetrieveHisto")       answer = retrieveHisto (user, body);
+    }
+    else if (name == "setOrvelantLogin")                    answer = login (body);
+    else if (name == "getOrvelantRetrieveServerAddress")    answer = serverAddress();
+    else if (name == "getOrvelantRetrieveProviderAddress")  answer = providerAddress (body);
+    else if (name == "getOrvelantVersion")                  answer = version (body);
+
+    auto seconds = (Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    res.status = 200;
+    res.set_content (toStd (envelope (answer, path, seconds)), "application/json");
+}
+
+void StoreServer::Impl::handleMedia (const httplib::Request& req, httplib::Response& res)
+{
+    auto file = catalogue.getMediaFile (toJuce (req.matches[1]));
+
+    if (! file.existsAsFile())
+    {
+        res.status = 404;
+        res.set_content ("<html><body>404 Not Found</body></html>", "text/html");
+        return;
+    }
+
+    MemoryBlock data;
+    file.loadFileAsData (data);
+    res.set_content (static_cast<const char*> (data.getData()), data.getSize(),
+                     file.hasFileExtension ("jpg;jpeg") ? "image/jpeg" : "image/png");
+}
+
+void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Response& res)
+{
+    auto providerName = toJuce (req.matches[1]);
+    auto fileName = toJuce (req.matches[2]);
+    auto path = toJuce (req.path);
+
+    File file;
+
+    if (catalogue.getProviders().contains (providerName))
+    {
+        if (fileName == "orvelant.zip")
+            file = catalogue.getProgramArchive();
+        else if (fileName.endsWithIgnoreCase (".zip"))
+            file = catalogue.getArchiveFile (fileName.dropLastCharacters (4));
+    }
+
+    auto fault = ProviderFault::none;
+    {
+        std::lock_guard<std::mutex> g (lock);
+
+        for (auto& f : providerFaults)
+            if (path.contains (f.first))
+                fault = f.second;
+    }
+
+    if (! file.existsAsFile() || fault == ProviderFault::fail)
+    {
+        res.status = 404;
+        res.set_content ("<html><body>404 Not Found</body></html>", "text/html");
+        return;
+    }
+
+    MemoryBlock block;
+    file.loadFileAsData (block);
+    auto data = std::make_shared<std::string> (static_cast<const char*> (block.getData()), block.getSize());
+
+    switch (fault)
+    {
+        case ProviderFault::noContentLength:
+            res.set_chunked_content_provider ("application/zip", [data] (size_t offset, httplib::DataSink& sink)
+            {
+                if (offset < data->size())
+                    sink.write (data->data() + offset, data->size() - offset);
+                else
+                    sink.done();
+
+                return true;
+            });
+            return;
+
+        case ProviderFault::shortBody:
+            res.set_content_provider (data->size(), "application/zip",
+                                      [data] (size_t offset, size_t, httplib::DataSink& sink)
+            {
+                auto half = data->size() / 2;
+
+                if (offset < half)
+                {
+                    sink.write (data->data() + offset, half - offset);
+                    return true;
+                }
+
+                return false;   // drops the connection with the body cut short
+            });
+            return;
+
+        case ProviderFault::corruptZip:
+            for (size_t i = 4; i < data->size(); ++i)
+                (*data)[i] = (char) (0x5a ^ (i & 0xff));
+            break;
+
+        case ProviderFault::none:
+        case ProviderFault::fail:
+            break;
+    }
+
+    res.set_content (*data, "application/zip");
+}
+
+void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Response& res)
+{
+    var body;
+    auto result = JSON::parse (toJuce (req.body), body);
+    auto action = body["action"].toString();
+    auto reply = StoreJson::object();
+    StoreJson::set (reply, "ok", true);
+
+    auto fail = [&] (const String& message)
+    {
+        res.status = 400;
+        auto e = StoreJson::object();
+        StoreJson::set (e, "ok", false);
+        StoreJson::set (e, "error", message);
+        res.set_content (toStd (JSON::toString (e, true)), "application/json");
+    };
+
+    if (result.failed() || ! body.isObject())
+        return fail ("the body must be a JSON object with an \"action\"");
+
+    std::unique_lock<std::mutex> g (lock);
+
+    if (action == "failNextLogins")            failingLogins = jmax (0, (int) body["count"]);
+    else if (action == "expireNextToken")      expireNext = true;
+    else if (action == "delay")                delayMs = jmax (0, (int) body["milliseconds"]);
+    else if (action == "extraPurchased")       extraPurchased = jmax (0, (int) body["count"]);
+    else if (action == "serverAddress")        redirectAddress = body["url"].toString();
+    else if (action == "tokenLifetime")
+    {
+        tokenLifetimeRequests = jmax (0, (int) body["requests"]);
+        tokenLifetimeSeconds = jmax (0, (int) body["seconds"]);
+    }
+    else if (action == "programVersion")
+    {
+        programVersions[(int) body["channel"]] = body["version"].toString();
+    }
+    else if (action == "answerFault")
+    {
+        AnswerFault f;
+
+        if (! answerFaultFromName (body["fault"].toString(), f) || body["path"].toString().isEmpty())
+            return fail ("answerFault needs \"path\" and a known \"fault\"");
+
+        g.unlock();
+        owner->setAnswerFault (body["path"].toString(), f, body["code"].toString());
+        g.lock();
+    }
+    else if (action == "providerFault")
+    {
+        ProviderFault f;
+
+        if (! providerFaultFromName (body["fault"].toString(), f) || body["provider"].toString().isEmpty())
+            return fail ("providerFault needs \"provider\" and a known \"fault\"");
+
+        g.unlock();
+        owner->setProviderFault (body["provider"].toString(), f);
+        g.lock();
+    }
+    else if (action == "reset")
+    {
+        g.unlock();
+        owner->resetFaults();
+        g.lock();
+    }
+    else if (action == "requestLog")
+    {
+        Array<var> entries;
+
+        for (auto& r : requestLog)
+        {
+            auto e = StoreJson::object();
+            StoreJson::set (e, "method", r.method);
+            StoreJson::set (e, "path", r.path);
+            StoreJson::set (e, "body", r.body);
+            entries.add (e);
+        }
+
+        StoreJson::set (reply, "requests", entries);
+    }
+    else if (action == "clearRequestLog")
+    {
+        requestLog.clear();
+    }
+    else
+    {
+        return fail ("unknown action \"" + action + "\"");
+    }
+
+    res.set_content (toStd (JSON::toString (reply, true)), "application/json");
+}
+
+//==============================================================================
+StoreServer::StoreServer() : impl (std::make_unique<Impl>())
+{
+    impl->owner = this;
+}
+
+StoreServer::~StoreServer()
+{
+    stop();
+}
+
+bool StoreServer::start (const File& catalogueFolder, int port)
+{
+    stop();
+
+    if (impl->catalogue.load (catalogueFolder).failed())
+        return false;
+
+    auto server = std::make_unique<httplib::Server>();
+    impl->install (*server);
+
+    int bound = port == 0 ? server->bind_to_any_port ("127.0.0.1")
+                          : (server->bind_to_port ("127.0.0.1", port) ? port : -1);
+
+    if (bound <= 0)
+        return false;
+
+    impl->port = bound;
+    impl->http = std::move (server);
+    impl->thread = std::thread ([s = impl->http.get()] { s->listen_after_bind(); });
+
+    // stop() only reaches a server that has started listening
+    for (int i = 0; i < 500 && ! impl->http->is_running(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    return true;
+}
+
+void StoreServer::stop()
+{
+    if (impl->http != nullptr)
+    {
+        impl->http->stop();
+
+        if (impl->thread.joinable())
+            impl->thread.join();
+
+        impl->http.reset();
+    }
+}
+
+int StoreServer::getPort() const                  { return impl->port; }
+String StoreServer::getBaseAddress() const        { return impl->baseAddress(); }
+
+File StoreServer::getDemoCatalogue()
+{
+   #ifdef ORVELANT_DEMO_CATALOGUE
+    return File (ORVELANT_DEMO_CATALOGUE);
+   #else
+    return {};
+   #endif
+}
+
+Array<StoreServer::LoggedRequest> StoreServer::getRequestLog() const
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    return impl->requestLog;
+}
+
+void StoreServer::clearRequestLog()
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->requestLog.clear();
+}
+
+void StoreServer::setTokenLifetime (int requests, int seconds)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->tokenLifetimeRequests = jmax (0, requests);
+    impl->tokenLifetimeSeconds = jmax (0, seconds);
+}
+
+void StoreServer::failNextLogins (int n)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->failingLogins = jmax (0, n);
+}
+
+void StoreServer::expireNextToken()
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->expireNext = true;
+}
+
+void StoreServer::setAnswerFault (const String& pathSuffix, AnswerFault fault, const String& code)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    auto& faults = impl->answerFaults;
+
+    for (int i = faults.size(); --i >= 0;)
+        if (faults.getReference (i).first == pathSuffix)
+            faults.remove (i);
+
+    if (fault != AnswerFault::none)
+        faults.add ({ pathSuffix, { fault, code } });
+}
+
+void StoreServer::setProviderFault (const String& providerName, ProviderFault fault)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    auto& faults = impl->providerFaults;
+
+    for (int i = faults.size(); --i >= 0;)
+        if (faults.getReference (i).first == providerName)
+            faults.remove (i);
+
+    if (fault != ProviderFault::none)
+        faults.add ({ providerName, fault });
+}
+
+void StoreServer::setDelay (int milliseconds)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->delayMs = jmax (0, milliseconds);
+}
+
+void StoreServer::setExtraPurchasedItems (int count)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->extraPurchased = jmax (0, count);
+}
+
+void StoreServer::resetFaults()
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->failingLogins = 0;
+    impl->expireNext = false;
+    impl->answerFaults.clear();
+    impl->providerFaults.clear();
+    impl->delayMs = 0;
+    impl->extraPurchased = 0;
+}
+
+void StoreServer::setRetrievedServerAddress (const String& url)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->redirectAddress = url;
+}
+
+void StoreServer::setProgramVersion (int channel, const String& version)
+{
+    std::lock_guard<std::mutex> g (impl->lock);
+    impl->programVersions[channel] = version;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The store server's inner workings, shared by its source files; not for clients.
+
+#include "store/StoreServer.h"
+#include "store/StoreCatalogue.h"
+
+#include <httplib.h>
+#include <thread>
+#include <mutex>
+#include <map>
+
+/** What a request handler answers: a JSON payload with its status, or a ready text. */
+struct StoreAnswer
+{
+    bool success = true;
+    juce::String statusCode { "STATUS200" };
+    juce::var payload;
+
+    static StoreAnswer ok (const juce::var& payload)
+    {
+        StoreAnswer a;
+        a.payload = payload;
+        return a;
+    }
+
+    static StoreAnswer failure (const juce::String& code)
+    {
+        StoreAnswer a;
+        a.success = false;
+        a.statusCode = code;
+        a.payload = juce::var (new juce::DynamicObject());
+        return a;
+    }
+};
+
+struct StoreServer::Impl
+{
+    struct Token
+    {
+        juce::String email;
+        juce::uint32 issuedAt = 0;    // milliseconds counter
+        int uses = 0;
+    };
+
+    struct Fault
+    {
+        AnswerFault fault = AnswerFault::none;
+        juce::String code;
+    };
+
+    //==============================================================================
+    StoreServer* owner = nullptr;
+    StoreCatalogue catalogue;
+    std::unique_ptr<httplib::Server> http;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex lock;           // guards everything below
+    juce::Array<LoggedRequest> requestLog;
+    std::map<juce::String, Token> tokens;
+    std::map<juce::String, juce::String> hashes;    // user (lower case) -> current hash
+    int tokenLifetimeRequests = 0;
+    int tokenLifetimeSeconds = 3600;
+    int failingLogins = 0;
+    bool expireNext = false;
+    juce::Array<std::pair<juce::String, Fault>> answerFaults;
+    juce::Array<std::pair<juce::String, ProviderFault>> providerFaults;
+    int delayMs = 0;
+    int extraPurchased = 0;
+    juce::String redirectAddress;
+    std::map<int, juce::String> programVersions;
+    juce::Random random;
+
+    //==============================================================================
+    juce::String baseAddress() const    { return "http://127.0.0.1:" + juce::String (port); }
+
+    void install (httplib::Server&);
+    void handleApi (const httplib::Request&, httplib::Response&, const juce::String& name);
+    void handleMedia (const httplib::Request&, httplib::Response&);
+    void handleProvider (const httplib::Request&, httplib::Response&);
+    void handleControl (const httplib::Request&, httplib::Response&);
+
+    /** The envelope text, with the fault of the request path applied. */
+    juce::String envelope (const StoreAnswer&, const juce::String& path, double seconds);
+
+    /** Checks the body's token: an empty text when it is valid, else the status code. */
+    juce::String checkToken (const juce::var& body, juce::var& user);
+
+    juce::String newSecret (int hexDigits);
+
+    //==============================================================================
+    // Requests (StoreServerRequests.cpp)
+    StoreAnswer login (const juce::var& body);
+    StoreAnswer purchased (const juce::var& user, const juce::var& body);
+    StoreAnswer search (const juce::var& user, const juce::var& body);
+    StoreAnswer chartAnswer (const juce::var& user, const juce::var& body);
+    StoreAnswer detail (const juce::var& user, const juce::var& body);
+    StoreAnswer map (const juce::var& user, const juce::var& body);
+    StoreAnswer updates (const juce::var& user, const juce::var& body);
+    StoreAnswer vendor (const juce::var& user);
+    StoreAnswer serverAddress();
+    StoreAnswer providerAddress (const juce::var& body);
+    StoreAnswer version (const juce::var& body);
+
+    juce::var listElement (const juce::var& user, const juce::var& item, int style);
+    juce::String providerAddressFor (const juce::String& provider, const juce::String& fileName) const;
+
+    // Install headers (StoreServerInstall.cpp)
+    StoreAnswer retrieveNew (const juce::var& user, const juce::var& body);
+    StoreAnswer retrieveUpdate (const juce::var& user, const juce::var& body);
+    StoreAnswer retrieveUninstaller (const juce::var& user, const juce::var& body);
+    StoreAnswer retrieveHisto (const juce::var& user, const juce::var& body);
+
+    juce::var buildHeader (const juce::var& user, const juce::var& item, const juce::var& release,
+                           int targetMask, const juce::var* installedRelease, bool uninstall);
+    enum class ItemKind { explicitItem, updateItem, deleteItem };
+    juce::var itemObject (const juce::var& component, ItemKind, const juce::String& pathOverride = {});
+};
+
+namespace StoreJson
+{
+    /** A new object var. */
+    inline juce::var object()    { return juce::var (new juce::DynamicObject()); }
+
+    inline void set (juce::var& o, const char* name, const juce::var& value)
+    {
+        if (auto* d = o.getDynamicObject())
+            d->setProperty (name, value);
+    }
+}

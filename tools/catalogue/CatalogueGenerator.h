@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+/**
+    Writes the demo catalogue that the store serves: "catalogue.json" (users, products with their
+    releases and components, chart, program versions, archive table), the product archives under
+    "archives", the pictures under "media" and the program update archive under "program".
+
+    The output depends only on this code and the two setup programs it packs, so generating twice
+    gives the same bytes.
+*/
+class CatalogueGenerator
+{
+public:
+    CatalogueGenerator (const juce::File& outputFolder, const juce::File& setupProgram,
+                        const juce::File& failingSetupProgram);
+
+    juce::Result generate();
+
+    /** One file of an archive. */
+    struct Entry
+    {
+        juce::String path;
+        juce::MemoryBlock data;
+    };
+
+    using Entries = std::vector<Entry>;
+
+    /** The bytes of a zip archive holding the entries, with fixed times. */
+    static juce::MemoryBlock zipBytes (const Entries& entries);
+
+private:
+    juce::var makeVelta (const juce::String& itemId, const juce::String& name, const juce::String& category,
+                         int formats, const juce::String& vendor, const juce::StringArray& releaseIds,
+                         const juce::StringArray& engineReleases, const juce::StringArray& frameworkReleases);
+    juce::var makeEngine();
+    juce::var makeFramework();
+    juce::var makeS4Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
+                             const juce::StringArray& releaseIds);
+    juce::var makeS3Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
+                             const juce::StringArray& releaseIds);
+    juce::var makeSorvex();
+    juce::var makeInstaller (const juce::String& itemId, const juce::String& name, const juce::String& targetPathId,
+                             const juce::File& program, const juce::StringArray& releaseIds);
+
+    juce::var baseItem (const juce::String& itemId, const juce::String& name, const juce::String& kind,
+                        const juce::String& category, const juce::String& masterId, int targetMask,
+                        const juce::String& targetPathId);
+    juce::var release (const juce::String& releaseId, const juce::String& description, int index);
+
+    void writeArchive (const juce::String& packedId, const Entries& entries);
+    void writePicture (const juce::String& mediaId, int width, int height, const juce::String& title,
+                       const juce::String& subtitle);
+    void writeProgramArchive();
+    void fail (const juce::String& message);
+
+    juce::File output, setup, failingSetup;
+    juce::DynamicObject::Ptr archives { new juce::DynamicObject() };
+    juce::Array<juce::var> items;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CatalogueGenerator)
+};
