@@ -66,11 +66,17 @@ void URLDownloadThread::run()
             output.reset();
     }
 
+    int statusCode = 0;
     auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                        .withConnectionTimeoutMs (URLThread::timeoutMs)
-                       .withNumRedirectsToFollow (URLThread::maxRedirects);
+                       .withNumRedirectsToFollow (URLThread::maxRedirects)
+                       .withStatusCode (&statusCode);
 
     auto input = juce::URL (url).createInputStream (options);
+
+    // An error page is no archive: a provider that answers with an error status has failed.
+    if (input != nullptr && (statusCode < 200 || statusCode > 299))
+        input.reset();
     const juce::int64 totalLength = input != nullptr ? input->getTotalLength() : 0;
 
     startTimer (progressPeriodMs);
