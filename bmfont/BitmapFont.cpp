@@ -272,6 +272,8 @@ void BitmapFont::drawText (Graphics& g, const String& text, int x, int y) const
 {
     if (! backgroundColour.isTransparent())
     {
+        // The glyphs keep the opacity the caller set.
+        Graphics::ScopedSaveState state (g);
         g.setColour (backgroundColour);
         g.fillRect (x, y, getStringWidth (text), size);
     }

@@ -145,6 +145,18 @@ TEST_F (BitmapFontTest, BackgroundAndHighlightFills)
     EXPECT_EQ (juce::Colours::white, image.getPixelAt (18, 2));
     EXPECT_EQ (juce::Colours::white, image.getPixelAt (10, 14));
 
+    // The background fill leaves the caller's opacity to the glyphs.
+    juce::Image faded (juce::Image::RGB, 60, 20, true);
+    {
+        juce::Graphics g (faded);
+        g.fillAll (juce::Colours::white);
+        font.setBackgroundColour (juce::Colours::white);
+        g.setOpacity (0.5f);
+        font.drawText (g, "A", 0, 0);
+    }
+
+    EXPECT_NEAR (0.5f, faded.getPixelAt (2, 5).getBrightness(), 0.02f);
+
     juce::Image highlighted (juce::Image::RGB, 60, 20, true);
     {
         juce::Graphics g (highlighted);
