@@ -56,6 +56,18 @@ TEST_F (SessionRequests, AFailedRenewalIsTheOutcome)
     EXPECT_EQ (bodiesOf ("/setOrvelantLogin").size(), 3);
 }
 
+TEST_F (SessionRequests, RenewalsOfOneRequestAreCapped)
+{
+    // A server that calls every token bad, while logins work, must not keep the client looping.
+    logIn();
+    store.clearRequestLog();
+    store.setAnswerFault ("getOrvelantVendor", Fault::failureEnvelope, "STATUS604");
+
+    EXPECT_EQ (session->requestOrvelantVendor (userName, password).getErrorMessage(), "STATUS604");
+    EXPECT_EQ (bodiesOf ("/getOrvelantVendor").size(), 1 + Session::maxTokenRenewals);
+    EXPECT_EQ (bodiesOf ("/setOrvelantLogin").size(), Session::maxTokenRenewals);
+}
+
 TEST_F (SessionRequests, NoTokenAtAllIsRenewedWithThePassword)
 {
     // Never logged in: the server refuses the empty token, the renewal logs in with the password.
