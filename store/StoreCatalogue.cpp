@@ -1,5 +1,7 @@
 #include "store/StoreCatalogue.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 using namespace juce;
 
 namespace
@@ -60,6 +62,17 @@ var StoreCatalogue::findUser (const String& email) const
             return user;
 
     return {};
+}
+
+String StoreCatalogue::passwordDigest (const String& salt, const String& password)
+{
+    return SHA256 ((salt + password).toUTF8()).toHexString();
+}
+
+bool StoreCatalogue::passwordMatches (const var& user, const String& password)
+{
+    auto stored = user["passwordDigest"].toString();
+    return stored.isNotEmpty() && passwordDigest (user["passwordSalt"].toString(), password) == stored;
 }
 
 var StoreCatalogue::findItem (const String& itemId) const

@@ -23,6 +23,12 @@ public:
     /** A user record of the catalogue, or a void var. Matched ignoring case. */
     juce::var findUser (const juce::String& email) const;
 
+    /** True when the password matches the user's stored salted digest. */
+    static bool passwordMatches (const juce::var& user, const juce::String& password);
+
+    /** The digest stored for a password: SHA-256 of the salt followed by the password, in hex. */
+    static juce::String passwordDigest (const juce::String& salt, const juce::String& password);
+
     /** A product by itemId (exact, then ignoring case), or a void var. */
     juce::var findItem (const juce::String& itemId) const;
 

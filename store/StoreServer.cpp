@@ -1,6 +1,7 @@
 #include "store/StoreServerImpl.h"
 
 #include <chrono>
+#include <random>
 
 using namespace juce;
 
@@ -76,12 +77,31 @@ namespace
 //==============================================================================
 String StoreServer::Impl::newSecret (int hexDigits)
 {
+    std::random_device device;
     String s;
 
     while (s.length() < hexDigits)
-        s << String::toHexString ((int) (random.nextInt64() & 0x7fffffff)).paddedLeft ('0', 8);
+        s << String::toHexString ((int) device()).paddedLeft ('0', 8);
 
     return s.substring (0, hexDigits);
+}
+
+String StoreServer::Impl::maskPassword (const String& body)
+{
+    static const String key ("\"password\":\"");
+    auto start = body.indexOf (key);
+
+    if (start < 0)
+        return body;
+
+    start += key.length();
+    auto end = start;
+
+    while (end < body.length() && body[end] != '"')
+        end += body[end] == '\\' ? 2 : 1;
+
+    return body.substring (0, start) + String::repeatedString ("*", jmax (0, jmin (end, body.length()) - start))
+         + body.substring (end);
 }
 
 String StoreServer::Impl::providerAddressFor (const String& provider, const String& fileName) const
@@ -441,7 +461,7 @@ void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Res
             auto e = StoreJson::object();
             StoreJson::set (e, "method", r.method);
             StoreJson::set (e, "path", r.path);
-            StoreJson::set (e, "body", r.body);
+            StoreJson::set (e, "body", maskPassword (r.body));
             entries.add (e);
         }
 
@@ -478,6 +498,7 @@ bool StoreServer::start (const File& catalogueFolder, int port)
         return false;
 
     auto server = std::make_unique<httplib::Server>();
+    server->set_tcp_nodelay (true);
     impl->install (*server);
 
     int bound = port == 0 ? server->bind_to_any_port ("127.0.0.1")

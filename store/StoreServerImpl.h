@@ -70,7 +70,6 @@ struct StoreServer::Impl
     int extraPurchased = 0;
     juce::String redirectAddress;
     std::map<int, juce::String> programVersions;
-    juce::Random random;
 
     //==============================================================================
     juce::String baseAddress() const    { return "http://127.0.0.1:" + juce::String (port); }
@@ -88,6 +87,9 @@ struct StoreServer::Impl
     juce::String checkToken (const juce::var& body, juce::var& user);
 
     juce::String newSecret (int hexDigits);
+
+    /** The body with the value of "password" replaced by as many '*'; for logs that leave the process. */
+    static juce::String maskPassword (const juce::String& body);
 
     //==============================================================================
     // Requests (StoreServerRequests.cpp)

@@ -163,7 +163,7 @@ StoreAnswer StoreServer::Impl::login (const var& body)
         if (body["hash"].toString().isEmpty() || it == hashes.end() || it->second != body["hash"].toString())
             return StoreAnswer::failure ("STATUS604");
     }
-    else if (! body.hasProperty ("password") || body["password"].toString() != user["password"].toString())
+    else if (! StoreCatalogue::passwordMatches (user, body["password"].toString()))
     {
         return StoreAnswer::failure ("STATUS600");
     }

@@ -227,6 +227,25 @@ TEST_F (StoreServerTest, FaultsChangeTheAnswerOfTheChosenRequest)
     EXPECT_EQ (log.getLast().method, "POST");
 }
 
+TEST_F (StoreServerTest, ControlRequestSwitchesFaultsAndHidesPasswordsFromItsLog)
+{
+    auto control = [] (const String& body) { return fetch (server->getBaseAddress() + "/control", body); };
+
+    EXPECT_EQ (control ("{\"action\":\"failNextLogins\",\"count\":1}").status, 200);
+    EXPECT_EQ (login()["retStatusCode"].toString(), "STATUS500");
+    EXPECT_EQ ((int) login()["retSuccess"], 1);
+
+    EXPECT_EQ (control ("{\"action\":\"answerFault\",\"path\":\"/getOrvelantVendor\",\"fault\":\"nonsense\"}").status, 400);
+    EXPECT_EQ (control ("{\"action\":\"noSuchAction\"}").status, 400);
+
+    auto log = control ("{\"action\":\"requestLog\"}").json["requests"];
+    ASSERT_TRUE (log.isArray());
+    EXPECT_EQ (log[0]["body"].toString(), "{\"username\":\"demo@orvelant.test\",\"password\":\"***************\"}");
+
+    // the in-process log keeps the body exactly as sent
+    EXPECT_EQ (server->getRequestLog()[0].body, "{\"username\":\"demo@orvelant.test\",\"password\":\"Velvet-Heron-42\"}");
+}
+
 TEST_F (StoreServerTest, InstallHeadersFollowTheMaskAndTheInstalledRelease)
 {
     auto t = token();

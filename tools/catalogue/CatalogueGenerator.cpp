@@ -1,4 +1,5 @@
 #include "tools/catalogue/CatalogueGenerator.h"
+#include "store/StoreCatalogue.h"
 
 using namespace juce;
 
@@ -690,7 +691,10 @@ Result CatalogueGenerator::generate()
     {
         auto u = object();
         set (u, "email", email);
-        set (u, "password", password);
+        // only a salted digest is stored; the demo passwords are documented in docs/store.md
+        auto salt = String::toHexString (email.hashCode64()).paddedLeft ('0', 16);
+        set (u, "passwordSalt", salt);
+        set (u, "passwordDigest", StoreCatalogue::passwordDigest (salt, password));
         set (u, "displayName", displayName);
         set (u, "loginStatus", loginStatus);
         set (u, "vendorLabel", loginStatus.isEmpty() ? "Brenholt Audio - " + displayName : String());
