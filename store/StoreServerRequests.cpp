@@ -213,7 +213,7 @@ StoreAnswer StoreServer::Impl::purchased (const var& user, const var& body)
         for (int i = 1; i <= extra; ++i)
         {
             auto number = String (i).paddedLeft ('0', 5);
-            auto element = JSON::parse (JSON::toString (listElement (user, model, listPlain), true));
+            auto element = listElement (user, model, listPlain);
             auto* itemObj = element["item"].getDynamicObject();
             itemObj->setProperty ("itemId", "BENCH-" + number);
             itemObj->setProperty ("itemShortDesc", "Bench Plug-in " + number);
