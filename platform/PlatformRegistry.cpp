@@ -150,76 +150,84 @@ String PlatformRegistry::readWineValue (const ValuePath& path, View view)
     return {};
 }
 
-String PlatformRegistry::getValue (const String& path, View view)
-{
-    auto valuePath = splitPath (path);
-
-    if (! valuePath.valid)
-        return {};
-
-    {
-        const juce::ScopedLock sl (registryLock);
-        auto xml = loadRegistryXml (getRegistryFile());
-
-        if (auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name))
-            return value->getStringAttribute ("data");
-    }
-
-    return readWineValue (valuePath, view);
-}
-
-bool PlatformRegistry::valueExists (const String& path, View view)
+bool PlatformRegistry::openValue (const String& path, View view, OpenValue& opened)
 {
     auto valuePath = splitPath (path);
 
     if (! valuePath.valid)
         return false;
 
-    const juce::ScopedLock sl (registryLock);
-    auto xml = loadRegistryXml (getRegistryFile());
-    return findValue (*xml, viewKey (valuePath, view), valuePath.name) != nullptr;
+    opened.file = getRegistryFile();
+    opened.xml = loadRegistryXml (opened.file);
+    opened.key = viewKey (valuePath, view);
+    opened.name = valuePath.name;
+    opened.value = findValue (*opened.xml, opened.key, opened.name);
+    opened.wine = valuePath;
+    return true;
 }
 
-bool PlatformRegistry::setValue (const String& path, const String& data, View view)
+bool PlatformRegistry::OpenValue::write()
 {
-    auto valuePath = splitPath (path);
-
-    if (! valuePath.valid)
-        return false;
-
-    const juce::ScopedLock sl (registryLock);
-    auto file = getRegistryFile();
-    auto xml = loadRegistryXml (file);
-    auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name);
-
-    if (value == nullptr)
-    {
-        value = xml->createNewChildElement ("VALUE");
-        value->setAttribute ("key", viewKey (valuePath, view));
-        value->setAttribute ("name", valuePath.name);
-    }
-
-    value->setAttribute ("data", data);
     file.getParentDirectory().createDirectory();
     return xml->writeTo (file);
 }
 
-bool PlatformRegistry::deleteValue (const String& path, View view)
+String PlatformRegistry::getValue (const String& path, View view)
 {
-    auto valuePath = splitPath (path);
-
-    if (! valuePath.valid)
-        return false;
-
-    const juce::ScopedLock sl (registryLock);
-    auto file = getRegistryFile();
-    auto xml = loadRegistryXml (file);
-
-    if (auto* value = findValue (*xml, viewKey (valuePath, view), valuePath.name))
+    ValuePath wineValue;
     {
-        xml->removeChildElement (value, true);
-        return xml->writeTo (file);
+        const juce::ScopedLock sl (registryLock);
+        OpenValue opened;
+
+        if (! openValue (path, view, opened))
+            return {};
+
+        if (opened.value != nullptr)
+            return opened.value->getStringAttribute ("data");
+
+        wineValue = opened.wine;
     }
 
-    return true;
+    return readWineValue (wineValue, view);
+}
+
+bool PlatformRegistry::valueExists (const String& path, View view)
+{
+    const juce::ScopedLock sl (registryLock);
+    OpenValue opened;
+    return openValue (path, view, opened) && opened.value != nullptr;
+}
+
+bool PlatformRegistry::setValue (const String& path, const String& data, View view)
+{
+    const juce::ScopedLock sl (registryLock);
+    OpenValue opened;
+
+    if (! openValue (path, view, opened))
+        return false;
+
+    if (opened.value == nullptr)
+    {
+        opened.value = opened.xml->createNewChildElement ("VALUE");
+        opened.value->setAttribute ("key", opened.key);
+        opened.value->setAttribute ("name", opened.name);
+    }
+
+    opened.value->setAttribute ("data", data);
+    return opened.write();
+}
+
+bool PlatformRegistry::deleteValue (const String& path, View view)
+{
+    const juce::ScopedLock sl (registryLock);
+    OpenValue opened;
+
+    if (! openValue (path, view, opened))
+        return false;
+
+    if (opened.value == nullptr)
+        return true;
+
+    opened.xml->removeChildElement (opened.value, true);
+    return opened.write();
 }

@@ -40,6 +40,21 @@ public:
 
 private:
     struct ValuePath { juce::String key, name; bool valid = false; };
+
+    /** Our registry file, loaded, with the element of one value (or nullptr when it's missing). */
+    struct OpenValue
+    {
+        juce::File file;
+        std::unique_ptr<juce::XmlElement> xml;
+        juce::XmlElement* value = nullptr;
+        juce::String key, name;
+        ValuePath wine;
+
+        bool write();
+    };
+
+    /** Loads the file and finds the value; the caller holds the registry lock. */
+    static bool openValue (const juce::String& path, View view, OpenValue& opened);
     static ValuePath splitPath (const juce::String& path);
     static juce::String viewKey (const ValuePath&, View);
     static juce::String readWineValue (const ValuePath&, View);
