@@ -5,8 +5,12 @@
 
 #include "settings/LogCallback.h"
 #include "settings/SettingsBlock.h"
+#include "CatalogueEntry.h"
+#include "InstalledProduct.h"
 #include "ServerEnvelope.h"
 #include "TransferRunner.h"
+
+class Scanner;
 
 /**
     The client of the store server, and the context of one install job.
@@ -24,7 +28,8 @@
     The implementation is split by concern: Session.cpp (set-up and logging),
     SessionRequests.cpp (the request sequence and token renewal), SessionServerAddress.cpp
     (server address retrieval and vendor label), SessionProviders.cpp (alternate providers),
-    SessionThumbnails.cpp (thumbnails).
+    SessionThumbnails.cpp (thumbnails), SessionCatalogue.cpp (purchased list), SessionSearch.cpp
+    (search), SessionUpdates.cpp (user state and updates check).
 */
 class Session
 {
@@ -134,6 +139,63 @@ public:
         "\"; empty when that name can't be a file name. */
     juce::String getThumbnailPath (const juce::String& identifier) const;
 
+    //==============================================================================
+    /** Fetches the products the user owns ("/getOrvelantPurchased") into the purchased view list
+        (toPurchasedView true) or the all-items list; optimize is sent as optimizePurchasedView.
+        A failed fetch leaves the list as it was. */
+    juce::Result requestPurchasedList (const juce::String& userName, const juce::String& password,
+                                       bool toPurchasedView, bool optimize);
+
+    /** Parses the last purchased answer into the selected list, sorted by name ignoring case,
+        fetching each record's thumbnail as it is read. */
+    juce::Result loadPurchased (bool toPurchasedView);
+
+    const juce::OwnedArray<CatalogueEntry>& getPurchasedViewList() const noexcept  { return purchasedViewList; }
+    const juce::OwnedArray<CatalogueEntry>& getAllItemsList() const noexcept       { return allItemsList; }
+    const ServerExchange& getPurchasedExchange() const noexcept                     { return purchasedExchange; }
+
+    //==============================================================================
+    /** Searches the catalogue for the typed text ("/getOrvelantRetrieveQuery"); the text is
+        sent JSON-escaped. A failed search leaves the previous hits. */
+    juce::Result requestSearch (const juce::String& userName, const juce::String& password,
+                                const juce::String& searchText);
+
+    /** Parses the last search answer into the hits, in server order. */
+    juce::Result loadSearchResults();
+
+    const juce::OwnedArray<CatalogueEntry>& getSearchHits() const noexcept  { return searchHits; }
+    const ServerExchange& getSearchExchange() const noexcept                { return searchExchange; }
+
+    //==============================================================================
+    /** Tells the server which descriptor files the scanner found ("/getOrvelantMap") and
+        rebuilds the installed products from its answers; the paths go out in chunks of at most
+        CHUNKSIZE. Every new entry with a history file gets its updates check at once. */
+    juce::Result requestUserState (const juce::String& userName, const juce::String& password,
+                                   const Scanner& scanner);
+
+    /** The same for a list of descriptor paths (Windows form). */
+    juce::Result requestUserState (const juce::String& userName, const juce::String& password,
+                                   const juce::StringArray& productFiles);
+
+    /** Parses the last user-state answer and merges it into the installed products. */
+    juce::Result loadUserState();
+
+    /** Asks which releases the entry recorded in the history file can go to
+        ("/getOrvelantUpdates") and fills the available updates with the answer. */
+    juce::Result checkForUpdatesOrv (AvailableUpdates& updates, const juce::String& userName,
+                                     const juce::String& password, const juce::String& historyPath);
+
+    /** Parses the last updates answer into the available updates. */
+    juce::Result loadUpdates (AvailableUpdates& updates);
+
+    const juce::OwnedArray<InstalledProduct>& getInstalledProducts() const noexcept  { return installedProducts; }
+    const juce::StringArray& getUserStateItems() const noexcept                        { return userStateItems; }
+    const ServerExchange& getUserStateExchange() const noexcept                        { return userStateExchange; }
+    const ServerExchange& getUpdatesExchange() const noexcept                          { return updatesExchange; }
+
+    /** {"masterId":"<path>"}: one item of a user-state body, the path JSON-escaped. */
+    static juce::String makeUserStateItem (const juce::String& path);
+
 private:
     SettingsBlock* const settings;
     const LogCallback logCallback;
@@ -150,6 +212,18 @@ private:
 
     ServerExchange vendorExchange;
     juce::String vendorLabel;
+
+    ServerExchange purchasedExchange;
+    juce::OwnedArray<CatalogueEntry> purchasedViewList, allItemsList;
+
+    ServerExchange searchExchange;
+    juce::OwnedArray<CatalogueEntry> searchHits;
+
+    ServerExchange userStateExchange, updatesExchange;
+    juce::OwnedArray<InstalledProduct> installedProducts;
+    juce::StringArray userStateItems, userStatePaths;
+
+    bool quitRequested() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

@@ -1,0 +1,107 @@
+#include "ChartServerTask.h"
+#include "Session.h"
+
+ChartServerTask::ChartServerTask (Session* sessionToUse)
+    : ServerTask (sessionToUse)
+{
+}
+
+ChartServerTask::~ChartServerTask() = default;
+
+void ChartServerTask::setParameters (const juce::String& newUserName, const juce::String& newPassword, bool newQuery)
+{
+    userName = newUserName;
+    password = newPassword;
+    query = newQuery;
+}
+
+juce::String ChartServerTask::makeBody() const
+{
+    return session->tokenBodyStart() + (query ? ",\"query\":true}" : "}");
+}
+
+juce::Result ChartServerTask::execute()
+{
+    log ("ChartServerTask::execute()");
+
+    Session::Request request;
+    request.path = requestPath;
+    request.makeBody = [this] { return makeBody(); };
+    request.load = [this] { return parse(); };
+    request.userName = userName;
+    request.password = password;
+
+    auto outcome = session->runRequest (request, exchange, transfers);
+
+    if (outcome.wasOk())
+        logParsedResponse();
+
+    return outcome;
+}
+
+juce::Result ChartServerTask::parse()
+{
+    log ("ChartServerTask::parse()");
+
+    auto outcome = ServerEnvelope::read (exchange);
+
+    if (outcome.failed())
+        return outcome;
+
+    juce::var payload;
+    outcome = ServerEnvelope::getNamedPayload (exchange, payload);
+
+    if (outcome.failed())
+        return outcome;
+
+    clearParsedResults();
+
+    auto* chart = payload["chart"].getArray();
+
+    if (chart == nullptr)
+        return juce::Result::ok();
+
+    for (auto& sectionObject : *chart)
+    {
+        auto* section = sections.add (new ChartSection());
+        section->chartShortDesc = sectionObject["chartShortDesc"].toString();
+        section->chartLongDesc = sectionObject["chartLongDesc"].toString();
+
+        auto* elements = sectionObject["items"]["item"].getArray();
+
+        if (elements == nullptr)
+            continue;
+
+        for (auto& element : *elements)
+        {
+            auto* entry = section->entries.add (new CatalogueEntry());
+            auto& item = element["item"];
+            entry->fillItem (item, false);
+            entry->itemTypeCopy = item["itemTypeFlag"].toString();
+            entry->developer = item["itemDeveloperId"].toString();
+            entry->fillRelease (element["release"], true);
+            entry->fillElementLevel (element, true);
+
+            if (element["detail"].isObject())
+                entry->fillDetail (element["detail"]);
+
+            if (entry->thumbId.isNotEmpty())
+                session->downloadThumbnail (entry->thumbId);
+
+            if (entry->galleryId.isNotEmpty())
+                session->downloadThumbnail (entry->galleryId);
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+void ChartServerTask::clearParsedResults()
+{
+    sections.clear();
+}
+
+void ChartServerTask::logParsedResponse()
+{
+    session->logParsed ("Parsed ChartServerTask response data", exchange.parsed);
+}
