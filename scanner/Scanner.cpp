@@ -6,7 +6,9 @@
 #include "platform/PlatformRegistry.h"
 #include "platform/WinePaths.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -319,15 +321,67 @@ juce::String Scanner::parentOf (const juce::String& windowsPath)
 
 void Scanner::makeUniqueAndSorted (juce::StringArray& paths)
 {
-    std::unordered_set<std::string> seen;
-    seen.reserve ((size_t) paths.size());
-    juce::StringArray unique;
-    unique.ensureStorageAllocated (paths.size());
+    // Paths are compared the way String::compareIgnoreCase does it, character by character in
+    // upper case; the folded keys are made once, so the sort compares plain bytes.
+    struct Keyed
+    {
+        std::string key;
+        int index;
+    };
 
-    for (auto& path : paths)
-        if (seen.insert (path.toLowerCase().toStdString()).second)
-            unique.add (path);
+    std::vector<Keyed> keyed;
+    keyed.reserve ((size_t) paths.size());
 
-    unique.sort (true);
-    paths.swapWith (unique);
+    for (int i = 0; i < paths.size(); ++i)
+        keyed.push_back ({ caseFoldedKey (paths.getReference (i)), i });
+
+    std::sort (keyed.begin(), keyed.end(), [] (const Keyed& a, const Keyed& b)
+    {
+        auto order = a.key.compare (b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+
+    juce::StringArray sorted;
+    sorted.ensureStorageAllocated ((int) keyed.size());
+
+    for (size_t i = 0; i < keyed.size(); ++i)
+        if (i == 0 || keyed[i].key != keyed[i - 1].key)     // the first found of equal paths stays
+            sorted.add (paths.getReference (keyed[i].index));
+
+    paths.swapWith (sorted);
+}
+
+std::string Scanner::caseFoldedKey (const juce::String& text)
+{
+    auto* utf8 = text.toRawUTF8();
+    std::string key (utf8);
+    bool ascii = true;
+
+    for (auto& c : key)
+    {
+        if ((unsigned char) c >= 0x80)
+        {
+            ascii = false;
+            break;
+        }
+
+        if (c >= 'a' && c <= 'z')
+            c = (char) (c - ('a' - 'A'));
+    }
+
+    if (ascii)
+        return key;
+
+    // UTF-8 keeps the order of the code points, so the bytes of the folded text compare alike.
+    key.clear();
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        char buffer[8] = {};
+        juce::CharPointer_UTF8 out (buffer);
+        out.write (juce::CharacterFunctions::toUpperCase (p.getAndAdvance()));
+        key.append (buffer, (size_t) (out.getAddress() - buffer));
+    }
+
+    return key;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class FolderWalker;
 class ScanMask;
@@ -138,6 +139,10 @@ public:
     /** Removes paths that differ only in letter case (the first one stays), then sorts ignoring case. */
     static void makeUniqueAndSorted (juce::StringArray& paths);
 
+    /** The text with every character in upper case, as UTF-8: equal for texts that
+        String::compareIgnoreCase finds equal, and ordered like it. */
+    static std::string caseFoldedKey (const juce::String& text);
+
     /** Single backslashes, no trailing "/" or "\". */
     static juce::String normalisePath (const juce::String& path);
 
@@ -157,6 +162,14 @@ private:
     double elapsed = 0.0;
     std::atomic<bool> cancelRequested { false }, abortRequested { false };
     std::function<int()> randomSource;
+
+    struct LoadedCache
+    {
+        juce::MemoryBlock plain, stored;   // the deciphered content and the file's bytes
+        juce::String digest;
+    };
+
+    LoadedCache loaded;    // what the last successful loadCache read, until the next save
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scanner)

@@ -5,22 +5,47 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
     /**
-        Answers "does this Windows path exist" for many paths in a row. Each drive is mapped to
-        its host folder once and the rest of the path is tried as written; only a path that is not
-        found that way goes through the path layer, which also matches other letter cases.
+        Answers "does this Windows path exist" for many paths in a row.
+
+        The cached paths lie below the search paths, so each search path's host folder is opened
+        once and a path below it is looked up relative to it, as written. A path not found that
+        way is tried below its drive's host folder, then below its own folder resolved through
+        the path layer, and finally through the path layer alone, which also matches names in
+        another letter case.
     */
     class ExistenceCheck
     {
     public:
+        explicit ExistenceCheck (const juce::OwnedArray<SearchPath>& searchPaths)
+        {
+            for (auto* entry : searchPaths)
+                if (entry->path.isNotEmpty())
+                    searchFolders.push_back ({ entry->path + "\\", notOpened });
+        }
+
+        ~ExistenceCheck()
+        {
+            for (auto& folder : searchFolders)
+                if (folder.descriptor >= 0)
+                    ::close (folder.descriptor);
+        }
+
         bool exists (const juce::String& windowsPath)
         {
+            if (existsBelowSearchPath (windowsPath))
+                return true;
+
             auto direct = directHostPath (windowsPath);
 
             if (direct.isNotEmpty() && statExists (direct))
@@ -50,6 +75,59 @@ namespace
         }
 
     private:
+        struct Folder
+        {
+            juce::String prefix;     // the search path and a backslash
+            int descriptor;
+        };
+
+        static constexpr int notOpened = -2, unusable = -1;
+
+        bool existsBelowSearchPath (const juce::String& windowsPath)
+        {
+            // Sorted paths come in runs below the same search path: try the last one first.
+            if (lastFolder < searchFolders.size() && isBelow (windowsPath, searchFolders[lastFolder]))
+                return existsIn (windowsPath, searchFolders[lastFolder]);
+
+            for (size_t i = 0; i < searchFolders.size(); ++i)
+            {
+                if (i != lastFolder && isBelow (windowsPath, searchFolders[i]))
+                {
+                    lastFolder = i;
+                    return existsIn (windowsPath, searchFolders[i]);
+                }
+            }
+
+            return false;
+        }
+
+        static bool isBelow (const juce::String& windowsPath, const Folder& folder)
+        {
+            return windowsPath.length() > folder.prefix.length() && windowsPath.startsWithIgnoreCase (folder.prefix);
+        }
+
+        static bool existsIn (const juce::String& windowsPath, Folder& folder)
+        {
+            if (folder.descriptor == notOpened)
+            {
+                auto host = WinePaths::toHost (folder.prefix.dropLastCharacters (1));
+                folder.descriptor = host == juce::File() ? unusable
+                                                         : ::open (host.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+
+            if (folder.descriptor < 0)
+                return false;
+
+            std::string relative (windowsPath.substring (folder.prefix.length()).toRawUTF8());
+
+            for (auto& c : relative)
+                if (c == '\\')
+                    c = '/';
+
+            return ! relative.empty() && relative[0] != '/'
+                    && ::faccessat (folder.descriptor, relative.c_str(), F_OK, AT_EACCESS) == 0;
+        }
+
         juce::String directHostPath (const juce::String& windowsPath)
         {
             if (windowsPath.startsWithChar ('/'))
@@ -80,6 +158,8 @@ namespace
             return ::stat (hostPath.toRawUTF8(), &info) == 0;
         }
 
+        std::vector<Folder> searchFolders;
+        size_t lastFolder = 0;
         std::map<juce::juce_wchar, juce::String> drives;
         std::map<juce::String, juce::String> folders;
     };
@@ -87,6 +167,82 @@ namespace
     juce::String md5Of (const juce::File& file)
     {
         return juce::MD5 (file).toHexString();
+    }
+
+    /** Standard Base64 with "=" padding, as juce::Base64 reads it; false for any other character. */
+    bool decodeBase64 (const char* text, size_t size, juce::MemoryBlock& result)
+    {
+        result.setSize (size / 4 * 3 + 3);
+        auto* out = static_cast<juce::uint8*> (result.getData());
+        size_t written = 0;
+
+        auto valueOf = [] (char c) -> int
+        {
+            if (c >= 'A' && c <= 'Z')   return c - 'A';
+            if (c >= 'a' && c <= 'z')   return c - 'a' + 26;
+            if (c >= '0' && c <= '9')   return c - '0' + 52;
+            if (c == '+')               return 62;
+            if (c == '/')               return 63;
+            if (c == '=')               return 64;
+            return -1;
+        };
+
+        for (size_t i = 0; i < size; i += 4)
+        {
+            int quad[4];
+
+            for (int k = 0; k < 4; ++k)
+            {
+                quad[k] = i + (size_t) k < size ? valueOf (text[i + (size_t) k]) : -1;
+
+                if (quad[k] < 0 || (quad[k] == 64 && k <= 1))
+                {
+                    result.reset();
+                    return false;
+                }
+            }
+
+            out[written++] = (juce::uint8) ((quad[0] << 2) | (quad[1] >> 4));
+
+            if (quad[2] < 64)
+            {
+                out[written++] = (juce::uint8) ((quad[1] << 4) | (quad[2] >> 2));
+
+                if (quad[3] < 64)
+                    out[written++] = (juce::uint8) ((quad[2] << 6) | quad[3]);
+            }
+        }
+
+        result.setSize (written);
+        return true;
+    }
+
+    /** Splits UTF-8 text at line feeds; a line feed between double quotes does not split. */
+    juce::StringArray splitLines (const juce::MemoryBlock& utf8)
+    {
+        juce::StringArray lines;
+        auto* text = static_cast<const char*> (utf8.getData());
+        const auto size = utf8.getSize();
+
+        if (size == 0)
+            return lines;
+
+        size_t start = 0;
+        bool quoted = false;
+
+        for (size_t i = 0; i <= size; ++i)
+        {
+            if (i < size && text[i] == '"')
+                quoted = ! quoted;
+
+            if (i == size || (text[i] == '\n' && ! quoted))
+            {
+                lines.add (juce::String::fromUTF8 (text + start, (int) (i - start)));
+                start = i + 1;
+            }
+        }
+
+        return lines;
     }
 }
 
@@ -140,8 +296,18 @@ bool Scanner::loadCache()
         return false;
     }
 
+    juce::MemoryBlock stored;
+
+    if (! cache.loadFileAsData (stored))
+    {
+        log ("Scanner::loadCache() - cache is disabled or can't load cache file");
+        return false;
+    }
+
     // A file changed outside the program: walk the folders again, silently.
-    if (! md5Of (cache).equalsIgnoreCase (settings->chunkDescriptor.trim()))
+    auto digest = juce::MD5 (stored).toHexString();
+
+    if (! digest.equalsIgnoreCase (settings->chunkDescriptor.trim()))
         return false;
 
     auto first = nextRandom();
@@ -156,17 +322,28 @@ bool Scanner::loadCache()
     log ("Scanner::loadCache() - cache file found - scanning skipped");
     productFiles.clearQuick();
 
-    juce::MemoryOutputStream decoded;
-    juce::String text;
+    auto* storedText = static_cast<const char*> (stored.getData());
+    size_t begin = 0, end = stored.getSize();
 
-    if (juce::Base64::convertFromBase64 (decoded, cache.loadFileAsString().trim()))
-    {
-        auto plain = PasswordCipher().decipher (decoded.getMemoryBlock());
-        text = juce::String::fromUTF8 (static_cast<const char*> (plain.getData()), (int) plain.getSize());
-    }
+    while (begin < end && juce::CharacterFunctions::isWhitespace (storedText[begin]))
+        ++begin;
 
-    juce::StringArray lines;
-    lines.addTokens (text, "\n", "\"");
+    while (end > begin && juce::CharacterFunctions::isWhitespace (storedText[end - 1]))
+        --end;
+
+    juce::MemoryBlock decoded, plain;
+
+    if (decodeBase64 (storedText + begin, end - begin, decoded))
+        plain = PasswordCipher().decipher (decoded);
+
+    // Whether the file is exactly what saveCache writes for this content: then it can be
+    // written again as it is.
+    const auto decodedSize = decoded.getSize();
+    const bool canonical = begin == 0 && end == stored.getSize()
+                            && decodedSize == (plain.getSize() / 8 + 1) * 8
+                            && stored.getSize() == (decodedSize + 2) / 3 * 4;
+
+    auto lines = splitLines (plain);
 
     if (lines.isEmpty()
          || ! lines[0].containsIgnoreCase (cacheStartMarker)
@@ -178,7 +355,7 @@ bool Scanner::loadCache()
         return false;
     }
 
-    ExistenceCheck existence;
+    ExistenceCheck existence (searchPaths);
 
     for (int i = 1; i < lines.size() - 1; ++i)
     {
@@ -193,6 +370,15 @@ bool Scanner::loadCache()
         {
             log ("Cached file does not exist anymore - ignored: " + line);
         }
+    }
+
+    loaded = {};
+
+    if (canonical)
+    {
+        loaded.plain = std::move (plain);
+        loaded.stored = std::move (stored);
+        loaded.digest = digest;
     }
 
     return true;
@@ -238,10 +424,23 @@ void Scanner::saveCache()
         return;
     }
 
-    auto enciphered = PasswordCipher().encipher (content.getMemoryBlock());
-    auto base64 = juce::Base64::toBase64 (enciphered.getData(), enciphered.getSize());
+    // The usual case after a scan served from the cache: the same list again. Enciphering is
+    // deterministic, so the stored text of the loaded file is what enciphering would give.
+    const bool unchanged = loaded.plain.getSize() > 0 && content.getMemoryBlock() == loaded.plain;
+    juce::String digest;
 
-    stream->write (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+    if (unchanged)
+    {
+        stream->write (loaded.stored.getData(), loaded.stored.getSize());
+        digest = loaded.digest;
+    }
+    else
+    {
+        auto enciphered = PasswordCipher().encipher (content.getMemoryBlock());
+        auto base64 = juce::Base64::toBase64 (enciphered.getData(), enciphered.getSize());
+        stream->write (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+    }
+
     stream->flush();
 
     if (stream->getStatus().failed())
@@ -261,7 +460,9 @@ void Scanner::saveCache()
     }
 
     if (settings != nullptr)
-        settings->chunkDescriptor = md5Of (cache);
+        settings->chunkDescriptor = unchanged ? digest : md5Of (cache);
+
+    loaded = {};
 
     temporary.deleteFile();
 }
