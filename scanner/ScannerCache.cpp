@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ namespace
         {
             for (auto* entry : searchPaths)
                 if (entry->path.isNotEmpty())
-                    searchFolders.push_back ({ entry->path + "\\", notOpened });
+                {
+                    auto prefix = entry->path + "\\";
+                    searchFolders.push_back ({ prefix, Scanner::caseFoldedKey (prefix), notOpened });
+                }
         }
 
         ~ExistenceCheck()
@@ -78,6 +82,7 @@ namespace
         struct Folder
         {
             juce::String prefix;     // the search path and a backslash
+            std::string foldedPrefix;
             int descriptor;
         };
 
@@ -85,28 +90,49 @@ namespace
 
         bool existsBelowSearchPath (const juce::String& windowsPath)
         {
+            auto* utf8 = windowsPath.toRawUTF8();
+            const auto length = std::strlen (utf8);
+
             // Sorted paths come in runs below the same search path: try the last one first.
-            if (lastFolder < searchFolders.size() && isBelow (windowsPath, searchFolders[lastFolder]))
-                return existsIn (windowsPath, searchFolders[lastFolder]);
+            if (lastFolder < searchFolders.size() && isBelow (utf8, length, searchFolders[lastFolder]))
+                return existsIn (utf8 + searchFolders[lastFolder].foldedPrefix.size(), searchFolders[lastFolder]);
 
             for (size_t i = 0; i < searchFolders.size(); ++i)
             {
-                if (i != lastFolder && isBelow (windowsPath, searchFolders[i]))
+                if (i != lastFolder && isBelow (utf8, length, searchFolders[i]))
                 {
                     lastFolder = i;
-                    return existsIn (windowsPath, searchFolders[i]);
+                    return existsIn (utf8 + searchFolders[i].foldedPrefix.size(), searchFolders[i]);
                 }
             }
 
             return false;
         }
 
-        static bool isBelow (const juce::String& windowsPath, const Folder& folder)
+        /** Compares ASCII letters without regard to case; a prefix with other characters must
+            match as written (the slower checks after this one cover the rest). */
+        static bool isBelow (const char* utf8, size_t length, const Folder& folder)
         {
-            return windowsPath.length() > folder.prefix.length() && windowsPath.startsWithIgnoreCase (folder.prefix);
+            auto& prefix = folder.foldedPrefix;
+
+            if (length <= prefix.size())
+                return false;
+
+            for (size_t i = 0; i < prefix.size(); ++i)
+            {
+                auto c = utf8[i];
+
+                if (c >= 'a' && c <= 'z')
+                    c = (char) (c - ('a' - 'A'));
+
+                if (c != prefix[i])
+                    return false;
+            }
+
+            return true;
         }
 
-        static bool existsIn (const juce::String& windowsPath, Folder& folder)
+        static bool existsIn (const char* relativeUtf8, Folder& folder)
         {
             if (folder.descriptor == notOpened)
             {
@@ -118,7 +144,7 @@ namespace
             if (folder.descriptor < 0)
                 return false;
 
-            std::string relative (windowsPath.substring (folder.prefix.length()).toRawUTF8());
+            std::string relative (relativeUtf8);
 
             for (auto& c : relative)
                 if (c == '\\')
@@ -426,7 +452,8 @@ void Scanner::saveCache()
 
     // The usual case after a scan served from the cache: the same list again. Enciphering is
     // deterministic, so the stored text of the loaded file is what enciphering would give.
-    const bool unchanged = loaded.plain.getSize() > 0 && content.getMemoryBlock() == loaded.plain;
+    const bool unchanged = loaded.plain.getSize() > 0 && content.getDataSize() == loaded.plain.getSize()
+                            && std::memcmp (content.getData(), loaded.plain.getData(), loaded.plain.getSize()) == 0;
     juce::String digest;
 
     if (unchanged)
@@ -436,7 +463,7 @@ void Scanner::saveCache()
     }
     else
     {
-        auto enciphered = PasswordCipher().encipher (content.getMemoryBlock());
+        auto enciphered = PasswordCipher().encipher ({ content.getData(), content.getDataSize() });
         auto base64 = juce::Base64::toBase64 (enciphered.getData(), enciphered.getSize());
         stream->write (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
     }
