@@ -37,3 +37,15 @@ void ScannerThread::timerCallback()
     if (threadShouldExit())
         scanner->requestCancel();
 }
+
+juce::Thread::Priority ScannerThread::priorityFromSetting (int setting) noexcept
+{
+    setting = juce::jlimit (0, 10, setting);
+
+    if (setting >= 10)   return Priority::highest;
+    if (setting >= 8)    return Priority::high;
+    if (setting >= 5)    return Priority::normal;
+    if (setting >= 2)    return Priority::low;
+
+    return Priority::background;
+}

@@ -21,6 +21,11 @@ public:
     /** Starts the timer, then scans; the thread ends when the scan returns. */
     void run() override;
 
+    /** The thread priority for a SCANNERTHREADPRIORITY value (0 lowest .. 10 highest, the old
+        JUCE scale; values outside are clamped): 10 highest, 8-9 high, 5-7 normal, 2-4 low,
+        0-1 background. */
+    static juce::Thread::Priority priorityFromSetting (int setting) noexcept;
+
     static constexpr int cancelCheckIntervalMs = 100;
     static constexpr int stopTimeoutMs = 2000;
 

@@ -55,6 +55,9 @@ TEST_F (ScannerCacheTest, AScanWritesTheCacheAndTheNextScanUsesIt)
     EXPECT_TRUE (logs.contains ("Cached file: " + win ("vst/Alpha.S2S")));
     EXPECT_EQ (scanner->getProductFiles(), both());
     EXPECT_TRUE (logs.contains ("Scanner::saveCache()"));   // written again all the same
+    EXPECT_EQ (readCacheText(), "[OrvCacheStart]\n" + both().joinIntoString ("\n") + "\n[OrvCacheEnd]");
+    EXPECT_EQ (settings.chunkDescriptor, juce::MD5 (cacheHostFile()).toHexString());
+    EXPECT_FALSE (scanWalks());
 }
 
 TEST_F (ScannerCacheTest, EmptyResultGivesTheTwoMarkersOnly)
@@ -121,6 +124,8 @@ TEST_F (ScannerCacheTest, CachedFilesThatAreGoneAreDropped)
     juce::StringArray expected { win ("vst/Alpha.S2S"), win ("VST/BETA.s2s") };   // another case still exists
     EXPECT_EQ (scanner->getProductFiles(), expected);
     EXPECT_TRUE (logs.contains ("Cached file does not exist anymore - ignored: " + win ("vst/Gone.S2S")));
+    EXPECT_EQ (readCacheText(), "[OrvCacheStart]\n" + expected.joinIntoString ("\n") + "\n[OrvCacheEnd]");
+    EXPECT_FALSE (scanWalks());
 }
 
 TEST_F (ScannerCacheTest, CacheOffOrAForcedScanWalksButStillWrites)

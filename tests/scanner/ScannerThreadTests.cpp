@@ -57,7 +57,7 @@ TEST_F (ScannerThreadTest, ScansOnAThreadNamedScanner)
     ScannerThread thread (*scanner);
     EXPECT_EQ (thread.getThreadName(), "scanner");
 
-    thread.startThread (juce::Thread::Priority::high);
+    thread.startThread (ScannerThread::priorityFromSetting (settings.scannerThreadPriority));
     ASSERT_TRUE (runUntilEnded (thread));
 
     EXPECT_EQ (scanner->getProductFiles().size(), 6);
@@ -109,4 +109,14 @@ TEST_F (ScannerThreadTest, DeletingTheThreadStopsTheWalkInsideAFolder)
     next.startThread();
     ASSERT_TRUE (runUntilEnded (next));
     EXPECT_EQ (scanner->getProductFiles().size(), 6);
+}
+
+TEST (ScannerThreadPriorityTest, SettingMapsOntoThreadPriorities)
+{
+    using P = juce::Thread::Priority;
+    const std::pair<int, P> cases[] = { { 10, P::highest }, { 99, P::highest }, { 9, P::high }, { 5, P::normal },
+                                        { 4, P::low }, { 1, P::background }, { -3, P::background } };
+
+    for (auto& [setting, expected] : cases)
+        EXPECT_EQ (ScannerThread::priorityFromSetting (setting), expected) << setting;
 }
