@@ -61,7 +61,8 @@ void CatalogueFixture::SetUp()
     }
 
     auto synth = item ("SYNTH-1", "Synth", "SynthMaster", "products\\synth.png",
-                       { release ("1.2", 1000, "20220202"), release ("1.9", 2000, "20230909"),
+                       { release ("9", 900, "20190909"), release ("10", 1010, "20201010"),
+                         release ("1.2", 1000, "20220202"), release ("1.9", 2000, "20230909"),
                          release ("1.10", 12345, "20240110") });
     synth.getDynamicObject()->setProperty ("galleryId", "gallery\\synth-big.png");
     synth.getDynamicObject()->setProperty ("detailAddress", "https://example.com/synth");

@@ -12,7 +12,7 @@
     at it, a logged-in Session and the log lines the session wrote.
 
     The catalogue (in catalogue order): "Beta" (thumbnail id with a backslash), "alpha" and
-    "ALPHA" (equal names), "Synth" (releases 1.2, 1.9 and 1.10 of 12345, gallery picture, related to Beta),
+    "ALPHA" (equal names), "Synth" (releases 9, 10, 1.2, 1.9 and 1.10 of 12345, gallery picture, related to Beta),
     two items whose ids differ only in letter case ("Mixed-Key" and "MIXED-KEY"), and an unlisted
     item "Hidden". The chart has a section of three entries and an empty one.
 */

@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "scanner/Scanner.h"
 
 using UserState = CatalogueFixture;
 
@@ -70,7 +71,7 @@ TEST_F (UserState, ThreePathsInChunksOfTwoMergeOneProductInTwoLetterCases)
     auto& synthProduct = *products[1];
     EXPECT_EQ (synthProduct.values[0], 1);    // purchased
     EXPECT_EQ (synthProduct.values[1], 7);    // grant mask
-    EXPECT_EQ (synthProduct.values[2], 3);    // releases
+    EXPECT_EQ (synthProduct.values[2], 5);    // releases
     ASSERT_EQ (synthProduct.entries.size(), 1);
 
     auto& synth = *synthProduct.entries[0];
@@ -91,15 +92,15 @@ TEST_F (UserState, ThreePathsInChunksOfTwoMergeOneProductInTwoLetterCases)
     for (auto* r : synth.availableUpdates.releases)
         releaseIds.add (r->releaseId);
 
-    // descending text order: 1.9 before 1.2 before 1.10
-    EXPECT_EQ (releaseIds, juce::StringArray ({ "1.9", "1.2", "1.10" }));
+    // descending text order, neither numeric nor by version: 9 before 10, 1.9 before 1.10
+    EXPECT_EQ (releaseIds, juce::StringArray ({ "9", "10", "1.9", "1.2", "1.10" }));
 
-    auto& newest = *synth.availableUpdates.releases[2];
+    auto& newest = *synth.availableUpdates.releases[4];
     EXPECT_EQ (newest.releaseSize, 12345.0f);
     EXPECT_EQ (newest.releaseLongDesc, "Version 1.10");
     EXPECT_EQ (newest.releaseDate, "20240110");
     EXPECT_TRUE (log.contains ("Session::checkForUpdatesOrv()"));
-    EXPECT_TRUE (log.contains ("Parsed response data (3 available updates)\n{"));
+    EXPECT_TRUE (log.contains ("Parsed response data (5 available updates)\n{"));
     EXPECT_FALSE (log.contains (settings.token));
 }
 
@@ -206,4 +207,29 @@ TEST_F (UserState, ADescriptorPathIsSentAsAJsonValue)
     ASSERT_TRUE (session->requestUserState (userName, password, juce::StringArray (path)).wasOk());
     ASSERT_EQ (session->getInstalledProducts().size(), 1);
     EXPECT_EQ (session->getInstalledProducts()[0]->entries[0]->path, path);
+}
+
+TEST_F (UserState, TheScannersProductFilesAreSent)
+{
+    logIn();
+
+    for (auto* name : { "SynthMaster.S2S", "MixA.S2S" })
+        writeWindowsFile (descriptorPath (name), "descriptor");
+
+    Scanner scanner (nullptr, LogCallback());
+    scanner.addSearchPath (descriptorPath ({}), true, UserDefined, true, 0);
+    scanner.scan();
+    ASSERT_EQ (scanner.getProductFiles().size(), 2);
+
+    ASSERT_TRUE (session->requestUserState (userName, password, scanner).wasOk());
+
+    juce::StringArray expectedItems;
+
+    for (auto& path : scanner.getProductFiles())
+        expectedItems.add (itemText (path));
+
+    EXPECT_EQ (session->getUserStateItems(), expectedItems);
+    EXPECT_EQ (bodiesOf ("/getOrvelantMap"),
+               juce::StringArray (tokenStart() + ",\"items\":[" + expectedItems.joinIntoString (",") + "]}"));
+    EXPECT_EQ (session->getInstalledProducts().size(), 2);
 }
