@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 #include "support/TestEnvironment.h"
 #include "server/TokenServerTask.h"
+#include "store/StoreCatalogue.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -58,8 +59,12 @@ void StoreFixture::SetUp()
         { "vendorLabel", vendorLabel },
         { "providers", juce::Array<juce::var> { "primary", "mirror1", "mirror2" } },
         { "users", juce::Array<juce::var> {
-              object ({ { "email", userName }, { "password", password }, { "owned", juce::Array<juce::var>() } }),
-              object ({ { "email", "unverified@example.com" }, { "password", "pw" }, { "loginStatus", "STATUS609" } }) } },
+              object ({ { "email", userName }, { "passwordSalt", "s1" },
+                        { "passwordDigest", StoreCatalogue::passwordDigest ("s1", password) },
+                        { "owned", juce::Array<juce::var>() } }),
+              object ({ { "email", "unverified@example.com" }, { "passwordSalt", "s2" },
+                        { "passwordDigest", StoreCatalogue::passwordDigest ("s2", "pw") },
+                        { "loginStatus", "STATUS609" } }) } },
         { "items", juce::Array<juce::var>() },
         { "archives", object ({ { "pack1", object ({ { "file", "archives/pack1.zip" }, { "size", (int) archiveData.getSize() } }) } }) }
     });
