@@ -1,5 +1,4 @@
 #include "MainContentComponent.h"
-#include "platform/WinePaths.h"
 
 MainContentComponent::MainContentComponent (juce::DocumentWindow* mainWindow)
     : controller (std::make_unique<Orvelant>())
@@ -18,9 +17,8 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow)
     window = mainWindow;
     controller->mainWindow = mainWindow;
 
-    auto& skin = controller->settings.skinFolder;
-    headerImage = juce::ImageFileFormat::loadFrom (WinePaths::toHost (skin + "header.png"));
-    headerLoopImage = juce::ImageFileFormat::loadFrom (WinePaths::toHost (skin + "header_loop.png"));
+    headerImage = controller->getSkinImage ("header.png");
+    headerLoopImage = controller->getSkinImage ("header_loop.png");
 
     setBounds (10, 10, 10, 10);    // the window sizes the content afterwards
 

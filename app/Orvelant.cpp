@@ -4,6 +4,21 @@
 #include "platform/KnownFolders.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
+#include "scanner/Scanner.h"
+#include "server/ChartServerTask.h"
+#include "server/ProductInfoServerTask.h"
+#include "server/ServerChoice.h"
+#include "server/Session.h"
+
+const juce::StringArray Orvelant::skinImageNames {
+    "header.png", "header_loop.png", "info_green.png", "update.png", "update_all.png", "install_all.png",
+    "downgrade.png", "uninstall.png", "install.png", "stop.png", "waiting.png", "line_loop.png",
+    "settings.png", "purge.png", "home.png", "home_on.png", "purchased.png", "purchased_on.png",
+    "search.png", "search_on.png", "updates.png", "updates_on.png", "search_box.png",
+    "HelperToolMessage.png", "goto.png", "more.png" };
+
+const juce::StringArray Orvelant::fontFileNames {
+    "Verdana 13 T90.fnt", "Verdana 20 T70.fnt", "Verdana 13 T50.fnt", "Verdana 13 T50 Blue.fnt", "Verdana 20 T50.fnt" };
 
 Orvelant::Orvelant()                                   { construct (KnownFolders::getProgramFolder()); }
 Orvelant::Orvelant (const juce::String& programFolder) { construct (programFolder); }
@@ -11,21 +26,38 @@ Orvelant::Orvelant (const juce::String& programFolder) { construct (programFolde
 void Orvelant::construct (const juce::String& programFolder)
 {
     startTimer (100);
+    session = std::make_unique<Session> (&settings, LogCallback (&Orvelant::logCallback, this));
+    scanner = std::make_unique<Scanner> (&settings, LogCallback (&Orvelant::logCallback, this));
     addActionListener (this);
 
     AppFolders::prepareFolders (settings, programFolder);
+    session->setThumbnailsFolder (settings.thumbnailsFolder);
+    versionDigits = juce::String ("2.6.037").removeCharacters (".");
+
     settings.url = settings.defaultServerAddress;
+    loadFonts();
 
-    settingsFileExisted = WinePaths::toHost (settings.settingsFile).existsAsFile();
     loadSettings();
+    serverList.loadServerList (settings.serversFile);
+    serverChoice = std::make_unique<ServerChoice> (settings, serverList);
+    session->setServerAddress (serverChoice->getEffectiveAddress());
 
-    log ("Volume ID: " + juce::String::formatted ("%u", (unsigned int) SystemInfo::getVolumeNumberOfDriveC()));
+    log ("Volume ID: " + session->getComputerIdentification());
 
+    scanner->setScanMask (settings.searchMask);
+    scanner->addStartupSearchPaths();
     AppFolders::checkStageArea (settings, [this] (const juce::String& warning) { showMessage (warning); });
     loadSkinImages();
 
+    chartTask = std::make_unique<ChartServerTask> (session.get());
+    productInfoTask = std::make_unique<ProductInfoServerTask> (session.get());
+
     if (! settingsFileExisted)
         saveSettings();
+
+    // Without the digest of the product cache its content can't be trusted.
+    if (settings.chunkDescriptor.isEmpty())
+        WinePaths::toHost (settings.cacheFile).deleteFile();
 }
 
 Orvelant::~Orvelant()
@@ -33,6 +65,15 @@ Orvelant::~Orvelant()
     removeActionListener (this);
     stopTimer();
     saveSettings();
+
+    productInfoTask.reset();
+    chartTask.reset();
+    session.reset();
+}
+
+void Orvelant::logCallback (void* context, const juce::String& message)
+{
+    static_cast<Orvelant*> (context)->log (message);
 }
 
 //==============================================================================
@@ -48,6 +89,7 @@ void Orvelant::openLog()
 
 void Orvelant::loadSettings()
 {
+    settingsFileExisted = WinePaths::toHost (settings.settingsFile).existsAsFile();
     SettingsFile::load (settings, WinePaths::toHost (settings.settingsFile), [this] { openLog(); });
 }
 
@@ -56,8 +98,12 @@ bool Orvelant::saveSettings()
     if (mainWindow != nullptr)
         settings.fullScreen = mainWindow->isFullScreen();
 
+    // The file keeps the user's own search paths, as the scanner holds them now.
+    if (scanner != nullptr)
+        settings.pluginPaths = scanner->getUserDefinedPaths();
+
     return SettingsFile::save (settings, WinePaths::toHost (settings.settingsFile),
-                               LogCallback ([] (void* context, const juce::String& m) { static_cast<Orvelant*> (context)->log (m); }, this));
+                               LogCallback (&Orvelant::logCallback, this));
 }
 
 void Orvelant::showMessage (const juce::String& text)
@@ -71,35 +117,41 @@ void Orvelant::showMessage (const juce::String& text)
     juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, "Orvelant Desktop", text, "OK", this);
 }
 
+void Orvelant::loadFonts()
+{
+    // Each font only when all before it loaded; the interface falls back to system fonts otherwise.
+    fontsLoaded = true;
+
+    for (int i = 0; i < fontFileNames.size() && fontsLoaded; ++i)
+    {
+        fonts[i].setLogCallback (LogCallback (&Orvelant::logCallback, this));
+        auto file = WinePaths::toHost (settings.skinFolder + fontFileNames[i]);
+        fontsLoaded = file.existsAsFile() && fonts[i].load (file) && fonts[i].getNumGlyphs() > 0;
+    }
+}
+
 void Orvelant::loadSkinImages()
 {
-    headerImage = juce::ImageFileFormat::loadFrom (WinePaths::toHost (settings.skinFolder + "header.png"));
+    skinImages.clear();
+
+    // A missing image stays empty; whatever shows it then draws nothing.
+    for (auto& name : skinImageNames)
+        skinImages.add (juce::ImageFileFormat::loadFrom (WinePaths::toHost (settings.skinFolder + name)));
+}
+
+juce::Image Orvelant::getSkinImage (const juce::String& fileName) const
+{
+    auto index = skinImageNames.indexOf (fileName);
+    return juce::isPositiveAndBelow (index, skinImages.size()) ? skinImages.getReference (index) : juce::Image();
 }
 
 //==============================================================================
-void Orvelant::addStoppableThread (juce::Thread* thread)
-{
-    const juce::ScopedLock sl (threadLock);
-    stoppableThreads.addIfNotAlreadyThere (thread);
-}
-
-void Orvelant::removeStoppableThread (juce::Thread* thread)
-{
-    const juce::ScopedLock sl (threadLock);
-    stoppableThreads.removeFirstMatchingValue (thread);
-}
-
 void Orvelant::stopRequestThreads()
 {
-    juce::Array<juce::Thread*> threads;
-    {
-        const juce::ScopedLock sl (threadLock);
-        threads = stoppableThreads;
-    }
-
-    // Asked to exit and waited for without a time limit.
-    for (auto* thread : threads)
-        thread->stopThread (-1);
+    // Each is asked to exit and waited for without a time limit.
+    session->stopRequestThread();
+    chartTask->stopRequestThread();
+    productInfoTask->stopRequestThread();
 }
 
 //==============================================================================

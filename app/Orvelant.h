@@ -3,6 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "settings/SettingsBlock.h"
 #include "settings/LogFile.h"
+#include "settings/ServerList.h"
+#include "bmfont/BitmapFont.h"
+
+class Session;
+class Scanner;
+class ServerChoice;
+class ChartServerTask;
+class ProductInfoServerTask;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -59,14 +67,34 @@ public:
     bool settingsFileExisted = false;
 
     /** The height of the skin's header image (0 when it is missing). */
-    int getHeaderHeight() const noexcept     { return headerImage.getHeight(); }
+    int getHeaderHeight() const noexcept     { return getSkinImage ("header.png").getHeight(); }
 
-    /** Threads to stop before the program quits while it is busy; they register themselves. */
-    void addStoppableThread (juce::Thread* thread);
-    void removeStoppableThread (juce::Thread* thread);
+    /** Stops the running request of the Session and of the server tasks, waiting for each. */
     void stopRequestThreads();
 
-    LogFile& getLogFile() noexcept           { return logFile; }
+    LogFile& getLogFile() noexcept                      { return logFile; }
+    Session& getSession() noexcept                      { return *session; }
+    Scanner& getScanner() noexcept                      { return *scanner; }
+    ServerList& getServerList() noexcept                { return serverList; }
+    ServerChoice& getServerChoice() noexcept            { return *serverChoice; }
+    ChartServerTask& getChartTask() noexcept            { return *chartTask; }
+    ProductInfoServerTask& getProductInfoTask() noexcept { return *productInfoTask; }
+
+    /** A skin image by file name ("header.png"); an empty image when it didn't load. */
+    juce::Image getSkinImage (const juce::String& fileName) const;
+
+    /** The bitmap fonts in their loading order; see fontFileNames. */
+    juce::BitmapFont& getFont (int index) noexcept     { return fonts[index]; }
+
+    /** True when all five bitmap fonts loaded. */
+    bool areFontsLoaded() const noexcept                { return fontsLoaded; }
+
+    /** The version without its dots ("26037"), compared by the update check. */
+    juce::String getVersionDigits() const               { return versionDigits; }
+
+    /** The skin's images and fonts, in loading order. */
+    static const juce::StringArray skinImageNames;
+    static const juce::StringArray fontFileNames;
 
     //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
@@ -74,12 +102,21 @@ public:
 
 private:
     void construct (const juce::String& programFolder);
+    void loadFonts();
     void loadSkinImages();
+    static void logCallback (void* context, const juce::String& message);
 
     LogFile logFile { settings.logFile };
-    juce::Image headerImage;
-    juce::Array<juce::Thread*> stoppableThreads;
-    juce::CriticalSection threadLock;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Scanner> scanner;
+    ServerList serverList;
+    std::unique_ptr<ServerChoice> serverChoice;
+    std::unique_ptr<ChartServerTask> chartTask;
+    std::unique_ptr<ProductInfoServerTask> productInfoTask;
+    juce::BitmapFont fonts[5];
+    bool fontsLoaded = false;
+    juce::Array<juce::Image> skinImages;
+    juce::String versionDigits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -1,10 +1,14 @@
 #include "Session.h"
 #include "JsonText.h"
+#include "platform/SystemInfo.h"
 
 Session::Session (SettingsBlock* settingsToUse, LogCallback callback)
     : settings (settingsToUse), logCallback (callback)
 {
     jassert (settings != nullptr);
+
+    computerIdentification = juce::String::formatted ("%u", (unsigned int) SystemInfo::getVolumeNumberOfDriveC());
+    operatingSystemUserName = juce::SystemStats::getLogonName();
 
     if (settings != nullptr)
     {

@@ -50,6 +50,13 @@ public:
     juce::String getThumbnailsFolder() const               { return thumbnailsFolder; }
 
     SettingsBlock* getSettings() const noexcept            { return settings; }
+
+    /** The computer's identification: the volume number of drive c: as an unsigned decimal
+        number, determined once when the session is created. */
+    juce::String getComputerIdentification() const          { return computerIdentification; }
+
+    /** The logon name of the current user, determined once when the session is created. */
+    juce::String getOperatingSystemUserName() const         { return operatingSystemUserName; }
     const LogCallback& getLogCallback() const noexcept     { return logCallback; }
 
     //==============================================================================
@@ -197,6 +204,7 @@ public:
     static juce::String makeUserStateItem (const juce::String& path);
 
 private:
+    juce::String computerIdentification, operatingSystemUserName;
     SettingsBlock* const settings;
     const LogCallback logCallback;
     juce::String serverAddress;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/MainContentComponent.h"
 #include "app/OrvelantApplication.h"
 #include "app/ScreenshotTaker.h"
 #include "platform/WinePaths.h"
+#include "server/Session.h"
 #include "settings/JXWrapper.h"
+#include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
 
 using juce::String;
@@ -107,21 +111,25 @@ TEST_F (MainWindowTest, ClosingDuringStartUpIsRefusedAndIdleClosingQuits)
     EXPECT_EQ (messages, juce::StringArray ("Can't close - Orvelant is busy!"));
     EXPECT_EQ (quits, 0);
 
-    // Busy: the running request threads are stopped before quitting.
-    struct Request : public juce::Thread
-    {
-        Request() : Thread ("request") {}
-        void run() override   { while (! threadShouldExit()) wait (5); }
-    } request;
+    // Busy: the running request is stopped before quitting.
+    StoreServer store;
+    ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
+    store.setDelay (2000);
+    controller.getSession().setServerAddress (store.getBaseAddress());
 
-    request.startThread();
-    controller.addStoppableThread (&request);
+    juce::Result result = juce::Result::ok();
+    std::thread request ([&] { result = controller.getSession().requestServerAddress(); });
+
+    while (store.getRequestLog().isEmpty())
+        juce::Thread::sleep (5);
+
     controller.startUpFlag = false;
     controller.busyFlag = true;
     window->closeButtonPressed();
-    EXPECT_FALSE (request.isThreadRunning());
+    request.join();
+    EXPECT_EQ (result.getErrorMessage(), "STATUS700");    // stopped before the answer came
     EXPECT_EQ (quits, 1);
-    controller.removeStoppableThread (&request);
+    store.stop();
 
     controller.busyFlag = false;
     window->closeButtonPressed();
