@@ -14,28 +14,13 @@ URLBinaryThread::~URLBinaryThread()
 
 void URLBinaryThread::run()
 {
-    const bool post = postData.isNotEmpty();
-    juce::URL address (url);
-
-    if (post)
-        address = address.withPOSTData (postData);
-
-    auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
-                                                       : juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (URLThread::timeoutMs)
-                       .withNumRedirectsToFollow (URLThread::maxRedirects);
-
-    auto stream = address.createInputStream (options);
+    auto stream = URLThread::openStream (url, postData, {});
     succeeded = stream != nullptr;
 
     if (stream == nullptr)
         return;
 
     juce::MemoryOutputStream body (receivedData, false);
-
-    while (! stream->isExhausted() && ! threadShouldExit())
-        if (body.writeFromInputStream (*stream, 65536) <= 0)
-            break;
-
+    URLThread::readAll (*stream, body, *this);
     body.flush();
 }

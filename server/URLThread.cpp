@@ -11,7 +11,8 @@ URLThread::~URLThread()
     stopThread (2000);
 }
 
-void URLThread::run()
+std::unique_ptr<juce::InputStream> URLThread::openStream (const juce::String& url, const juce::String& postData,
+                                                         const juce::String& extraHeaders)
 {
     const bool post = postData.isNotEmpty();
     juce::URL address (url);
@@ -21,22 +22,30 @@ void URLThread::run()
 
     auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
                                                        : juce::URL::ParameterHandling::inAddress)
-                       .withExtraHeaders (jsonHeader)
+                       .withExtraHeaders (extraHeaders)
                        .withConnectionTimeoutMs (timeoutMs)
                        .withNumRedirectsToFollow (maxRedirects);
 
-    auto stream = address.createInputStream (options);
+    return address.createInputStream (options);
+}
+
+void URLThread::readAll (juce::InputStream& stream, juce::OutputStream& destination, juce::Thread& thread)
+{
+    while (! stream.isExhausted() && ! thread.threadShouldExit())
+        if (destination.writeFromInputStream (stream, 65536) <= 0)
+            break;
+}
+
+void URLThread::run()
+{
+    auto stream = openStream (url, postData, jsonHeader);
 
     if (stream == nullptr)
         return;
 
-    // Read in pieces so that a stop request ends the transfer early; a stopped transfer
-    // leaves no answer rather than half of one.
+    // A stopped transfer leaves no answer rather than half of one.
     juce::MemoryOutputStream body;
-
-    while (! stream->isExhausted() && ! threadShouldExit())
-        if (body.writeFromInputStream (*stream, 65536) <= 0)
-            break;
+    readAll (*stream, body, *this);
 
     if (! threadShouldExit())
         responseText = body.toString();

@@ -29,6 +29,15 @@ public:
 
     void run() override;
 
+    /** Opens the address with the request shape every transfer uses: a body makes it a POST,
+        30-second time-outs, at most 5 redirects, and the given extra header lines.
+        Returns nullptr when no connection could be made. */
+    static std::unique_ptr<juce::InputStream> openStream (const juce::String& url, const juce::String& postData,
+                                                          const juce::String& extraHeaders);
+
+    /** Reads the whole stream in pieces, giving up as soon as the thread is asked to exit. */
+    static void readAll (juce::InputStream& stream, juce::OutputStream& destination, juce::Thread& thread);
+
     static constexpr int timeoutMs = 30000;
     static constexpr int maxRedirects = 5;
     static constexpr const char* jsonHeader = "Content-Type: application/json\r\n";
