@@ -1,43 +1,18 @@
 #include "CatalogueFixture.h"
-#include "support/TestEnvironment.h"
-#include "server/TokenServerTask.h"
-#include "store/StoreCatalogue.h"
 #include "platform/WinePaths.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
-    juce::MemoryBlock makePng()
-    {
-        juce::Image image (juce::Image::RGB, 3, 2, true);
-        image.setPixelAt (1, 1, juce::Colours::blue);
-
-        juce::MemoryOutputStream out;
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return out.getMemoryBlock();
-    }
-
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (auto& m : members)
-            o->setProperty (m.first, m.second);
-
-        return juce::var (o);
-    }
-
     juce::var release (const char* id, int size, const char* date)
     {
-        return object ({ { "releaseId", id }, { "releaseLongDesc", juce::String ("Version ") + id },
+        return StoreTestBase::object ({ { "releaseId", id }, { "releaseLongDesc", juce::String ("Version ") + id },
                          { "releaseSize", size }, { "releaseDate", date } });
     }
 
     juce::var item (const char* id, const char* name, const char* masterId, const char* thumbId,
                     juce::Array<juce::var> releases)
     {
-        return object ({ { "itemId", id }, { "itemShortDesc", name }, { "itemLongDesc", juce::String (name) + " long" },
+        return StoreTestBase::object ({ { "itemId", id }, { "itemShortDesc", name }, { "itemLongDesc", juce::String (name) + " long" },
                          { "itemTypeFlag", "A" }, { "targetMaskNum", 49155 }, { "masterId", masterId },
                          { "catShortDesc", "Effects" }, { "developerDesc", "Brenholt" }, { "itemDeveloperId", "dev-7" },
                          { "thumbId", thumbId }, { "releases", releases } });
@@ -49,16 +24,10 @@ void CatalogueFixture::SetUp()
     // the prefix lives as long as the test program: start every test without descriptors
     WinePaths::toHost (descriptorPath ({})).deleteRecursively();
 
-    catalogueFolder = TestEnvironment::makeTempFolder ("catalogue");
-    thumbnailsFolder = TestEnvironment::makeTempFolder ("thumbnails");
-    pictureData = makePng();
+    pictureData = makePng (3, 2, juce::Colours::blue);
 
     for (auto* name : { "products/beta.png", "products/synth.png", "gallery/synth-big.png" })
-    {
-        auto file = catalogueFolder.getChildFile ("media").getChildFile (name);
-        ASSERT_TRUE (file.create().wasOk());
-        ASSERT_TRUE (file.replaceWithData (pictureData.getData(), pictureData.getSize()));
-    }
+        writeCatalogueFile (juce::String ("media/") + name, pictureData);
 
     auto synth = item ("SYNTH-1", "Synth", "SynthMaster", "products\\synth.png",
                        { release ("9", 900, "20190909"), release ("10", 1010, "20201010"),
@@ -88,13 +57,9 @@ void CatalogueFixture::SetUp()
     for (auto* id : { "BETA-1", "ALPHA-1", "ALPHA-2", "SYNTH-1", "HIDDEN-1" })
         owned.add (object ({ { "itemId", id }, { "grantMaskNum", 7 } }));
 
-    const juce::String salt ("5a1t");
     auto catalogue = object ({
         { "vendorLabel", "Catalogue Test Vendor" },
-        { "users", juce::Array<juce::var> {
-              object ({ { "email", userName }, { "passwordSalt", salt },
-                        { "passwordDigest", StoreCatalogue::passwordDigest (salt, password) },
-                        { "owned", owned } }) } },
+        { "users", juce::Array<juce::var> { user (userName, password, { { "owned", owned } }) } },
         { "items", items },
         { "chart", juce::Array<juce::var> {
               object ({ { "chartShortDesc", "Top" }, { "chartLongDesc", "Three favourites" },
@@ -103,76 +68,12 @@ void CatalogueFixture::SetUp()
                         { "items", juce::Array<juce::var>() } }) } }
     });
 
-    ASSERT_TRUE (catalogueFolder.getChildFile ("catalogue.json").replaceWithText (juce::JSON::toString (catalogue)));
-    ASSERT_TRUE (store.start (catalogueFolder, 0));
-
-    settings.url = store.getBaseAddress();
-    settings.defaultServerAddress = store.getBaseAddress();
-    settings.userName = userName;
-    settings.password = password;
-    settings.thumbnailsFolder = thumbnailsFolder.getFullPathName() + "/";
-
-    session = std::make_unique<Session> (&settings, LogCallback (&CatalogueFixture::collect, this));
-}
-
-void CatalogueFixture::TearDown()
-{
-    session.reset();
-    store.stop();
-}
-
-void CatalogueFixture::collect (void* context, const juce::String& line)
-{
-    auto* self = static_cast<CatalogueFixture*> (context);
-    const juce::ScopedLock sl (self->logLock);
-    self->collected.add (line);
-}
-
-juce::String CatalogueFixture::logText() const
-{
-    const juce::ScopedLock sl (logLock);
-    return collected.joinIntoString ("\n");
-}
-
-juce::StringArray CatalogueFixture::logLines() const
-{
-    const juce::ScopedLock sl (logLock);
-    return collected;
-}
-
-void CatalogueFixture::clearLog()
-{
-    const juce::ScopedLock sl (logLock);
-    collected.clear();
-}
-
-juce::StringArray CatalogueFixture::requestLines() const
-{
-    juce::StringArray result;
-
-    for (auto& r : store.getRequestLog())
-        result.add (r.method + " " + r.path + (r.body.isNotEmpty() ? " " + r.body : juce::String()));
-
-    return result;
-}
-
-juce::StringArray CatalogueFixture::bodiesOf (const juce::String& pathSuffix) const
-{
-    juce::StringArray bodies;
-
-    for (auto& r : store.getRequestLog())
-        if (r.path.endsWith (pathSuffix))
-            bodies.add (r.body);
-
-    return bodies;
+    startStore (catalogue, userName, password);
 }
 
 void CatalogueFixture::logIn()
 {
-    TokenServerTask task (session.get());
-    task.setCredentials (userName, password, {});
-    ASSERT_TRUE (task.execute().wasOk());
-    ASSERT_TRUE (settings.token.isNotEmpty());
+    logInWithPassword();
     store.clearRequestLog();
     clearLog();
 }
