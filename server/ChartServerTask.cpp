@@ -23,20 +23,7 @@ juce::String ChartServerTask::makeBody() const
 juce::Result ChartServerTask::execute()
 {
     log ("ChartServerTask::execute()");
-
-    Session::Request request;
-    request.path = requestPath;
-    request.makeBody = [this] { return makeBody(); };
-    request.load = [this] { return parse(); };
-    request.userName = userName;
-    request.password = password;
-
-    auto outcome = session->runRequest (request, exchange, transfers);
-
-    if (outcome.wasOk())
-        logParsedResponse();
-
-    return outcome;
+    return runRequest (requestPath, [this] { return makeBody(); });
 }
 
 juce::Result ChartServerTask::parse()

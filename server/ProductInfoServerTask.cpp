@@ -26,20 +26,7 @@ juce::String ProductInfoServerTask::makeBody() const
 juce::Result ProductInfoServerTask::execute()
 {
     log ("ProductInfoServerTask::execute()");
-
-    Session::Request request;
-    request.path = requestPath;
-    request.makeBody = [this] { return makeBody(); };
-    request.load = [this] { return parse(); };
-    request.userName = userName;
-    request.password = password;
-
-    auto outcome = session->runRequest (request, exchange, transfers);
-
-    if (outcome.wasOk())
-        logParsedResponse();
-
-    return outcome;
+    return runRequest (requestPath, [this] { return makeBody(); });
 }
 
 void ProductInfoServerTask::fillEntry (CatalogueEntry& entry, const juce::var& element, bool withDetail)

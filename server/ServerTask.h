@@ -47,6 +47,11 @@ public:
 protected:
     void log (const juce::String& message) const              { logCallback (message); }
 
+    /** Sends one request of this task through the session: the body from makeBody, the answer
+        read by parse, the task's own credentials for a token renewal, and the parsed result
+        logged when it succeeded. */
+    juce::Result runRequest (const juce::String& path, std::function<juce::String()> makeBody);
+
     Session* const session;
     TransferRunner transfers;
     ServerExchange exchange;
