@@ -29,7 +29,8 @@ class Scanner;
     SessionRequests.cpp (the request sequence and token renewal), SessionServerAddress.cpp
     (server address retrieval and vendor label), SessionProviders.cpp (alternate providers),
     SessionThumbnails.cpp (thumbnails), SessionCatalogue.cpp (purchased list), SessionSearch.cpp
-    (search), SessionUpdates.cpp (user state and updates check).
+    (search), SessionUpdates.cpp (user state and updates check), SessionProgramUpdate.cpp (the
+    program's version check and the download of its update).
 */
 class Session
 {
@@ -203,6 +204,34 @@ public:
     /** {"masterId":"<path>"}: one item of a user-state body, the path JSON-escaped. */
     static juce::String makeUserStateItem (const juce::String& path);
 
+    //==============================================================================
+    /** What "/getOrvelantVersion" answered for an update channel. */
+    struct ProgramUpdateRecord
+    {
+        juce::String id;                        /**< orvelant_id */
+        juce::String version;                   /**< orvelant_version, e.g. "2.6.040" */
+        juce::String description;               /**< orvelant_desc */
+        juce::String windowsProviderAddress;    /**< orvelant_provider_address_win: the archive to download */
+        juce::String macProviderAddress;        /**< orvelant_provider_address_mac */
+    };
+
+    /** Asks which program version is current on the update channel ("/getOrvelantVersion",
+        no token); pumps the message loop on the message thread. */
+    juce::Result checkForProgramUpdate (int channel);
+
+    /** Parses the last version answer into the program update record. */
+    juce::Result loadProgramUpdate();
+
+    const ProgramUpdateRecord& getProgramUpdate() const noexcept       { return programUpdate; }
+    const ServerExchange& getProgramUpdateExchange() const noexcept    { return programUpdateExchange; }
+
+    /** Downloads the archive of the version last checked (the alternate providers as fallback)
+        into the stage area, unpacks it and writes the update script (ProgramUpdateFiles). Runs on
+        the update thread; asking that thread to exit stops the download.
+        Fails with "ASTATUS106" (stage area not writable), "ASTATUS102" (download failed),
+        "ASTATUS100" (stopped) or a message about a damaged archive. */
+    juce::Result installProgramUpdate();
+
 private:
     juce::String computerIdentification, operatingSystemUserName;
     SettingsBlock* const settings;
@@ -232,6 +261,9 @@ private:
     juce::StringArray userStateItems, userStatePaths;
 
     bool quitRequested() const;
+
+    ServerExchange programUpdateExchange;
+    ProgramUpdateRecord programUpdate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

@@ -1,0 +1,192 @@
+#include "ProgramUpdateFiles.h"
+#include "platform/KnownFolders.h"
+#include "platform/PlatformProcess.h"
+#include "platform/WinePaths.h"
+
+using juce::File;
+using juce::Result;
+using juce::String;
+
+namespace
+{
+    String withoutTrailingSeparator (const String& path)
+    {
+        return path.trimCharactersAtEnd ("\\/");
+    }
+
+    /** A path can go between the script's quotes when it holds no quote and no line break. */
+    bool canQuote (const String& path)
+    {
+        return path.isNotEmpty() && ! path.containsAnyOf ("\"\r\n");
+    }
+}
+
+ProgramUpdateFiles::ProgramUpdateFiles (const SettingsBlock& settings)
+{
+    packageFolder = settings.stageAreaPath + "UPDATE" + "\\" + "ORVELANT" + "\\";
+    archive = packageFolder + archiveName;
+    unpackFolder = packageFolder + settings.uuid + "temp" + "0" + "\\";
+    unpackedProgramFolder = withoutTrailingSeparator (unpackFolder) + "\\ORVELANT";
+    scriptFolder = settings.stageAreaPath + settings.uuid + "OrvelantTemp";
+    script = scriptFolder + "\\" + scriptName;
+    programFolder = withoutTrailingSeparator (settings.programFolder.isNotEmpty() ? settings.programFolder
+                                                                                  : KnownFolders::getProgramFolder());
+}
+
+String ProgramUpdateFiles::getOldName (const String& fileName)
+{
+    auto dot = fileName.lastIndexOfChar ('.');
+
+    if (dot <= 0)
+        return fileName + "_old";
+
+    return fileName.substring (0, dot) + "_old" + fileName.substring (dot);
+}
+
+//==============================================================================
+String ProgramUpdateFiles::makeScript (const String& programFolder, const String& unpackedProgramFolder)
+{
+    auto e = withoutTrailingSeparator (programFolder);
+    auto u = withoutTrailingSeparator (unpackedProgramFolder);
+
+    if (! canQuote (e) || ! canQuote (u))
+        return {};
+
+    auto quoted = [] (const String& path) { return "\"" + path + "\""; };
+    auto files = getProgramFiles();
+    juce::StringArray lines;
+
+    lines.add ("@echo off");
+    lines.add ("del /q " + quoted (e + "\\resources\\skin\\*.*") + " > nul");
+    lines.add ("copy " + quoted (u + "\\resources\\skin\\*.*") + " " + quoted (e + "\\resources\\skin\\") + " > nul");
+
+    for (auto& f : files)
+        lines.add ("del /q " + quoted (e + "\\" + getOldName (f)) + " > nul");
+
+    for (auto& f : files)
+        lines.add ("ren " + quoted (e + "\\" + f) + " " + quoted (getOldName (f)) + " > nul");
+
+    for (auto& f : files)
+        lines.add ("copy " + quoted (u + "\\" + f) + " " + quoted (e + "\\") + " > nul");
+
+    lines.add ("start \"orvelant\" " + quoted (e + "\\" + programFileName));
+
+    return lines.joinIntoString ("\n") + "\n";
+}
+
+Result ProgramUpdateFiles::writeScript (const String& scriptPath, const String& text)
+{
+    auto target = WinePaths::toHost (scriptPath);
+
+    if (target == File() || ! target.getParentDirectory().createDirectory().wasOk())
+        return Result::fail ("ASTATUS106");
+
+    auto temporary = target.getSiblingFile (target.getFileNameWithoutExtension() + ".tmp");
+
+    if (! temporary.replaceWithText (text, false, false, "\n") || ! temporary.moveFileTo (target))
+    {
+        temporary.deleteFile();
+        return Result::fail ("ASTATUS106");
+    }
+
+    return Result::ok();
+}
+
+//==============================================================================
+Result ProgramUpdateFiles::unpack (const String& archivePath, const String& folder)
+{
+    auto archiveFile = WinePaths::toHost (archivePath);
+    auto target = WinePaths::toHost (folder);
+    auto damaged = [] (const String& why) { return Result::fail (String (damagedArchiveText) + ": " + why); };
+
+    if (target == File() || ! archiveFile.existsAsFile())
+        return damaged ("it was not downloaded");
+
+    juce::ZipFile zip (archiveFile);
+
+    if (zip.getNumEntries() == 0)
+        return damaged ("it holds no files");
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        auto* entry = zip.getEntry (i);
+        auto name = entry->filename;
+
+        if (entry->isSymbolicLink)
+            return damaged ("it holds a link (" + name + ")");
+
+        auto destination = target.getChildFile (name.replaceCharacter ('\\', '/'));
+
+        if (name.startsWithChar ('/') || name.startsWithChar ('\\') || name.containsChar (':')
+             || ! destination.isAChildOf (target))
+            return damaged ("it names a place outside its folder (" + name + ")");
+    }
+
+    if (! target.createDirectory().wasOk())
+        return Result::fail ("ASTATUS106");
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        auto outcome = zip.uncompressEntry (i, target, juce::ZipFile::OverwriteFiles::yes,
+                                            juce::ZipFile::FollowSymlinks::no);
+
+        if (outcome.failed())
+            return damaged (outcome.getErrorMessage());
+    }
+
+    return Result::ok();
+}
+
+Result ProgramUpdateFiles::prepareUnpackedProgram (const String& unpackedProgramFolder)
+{
+    for (auto& name : getProgramFiles())
+    {
+        auto path = withoutTrailingSeparator (unpackedProgramFolder) + "\\" + name;
+        auto file = WinePaths::toHost (path);
+        juce::MemoryBlock head;
+
+        if (! file.existsAsFile())
+            return Result::fail (String (damagedArchiveText) + ": ORVELANT/" + name + " is missing");
+
+        // An ELF image: the only kind of program this system runs from the program folder.
+        {
+            juce::FileInputStream in (file);
+
+            if (in.openedOk())
+                in.readIntoMemoryBlock (head, 4);
+        }
+
+        if (head.getSize() != 4 || std::memcmp (head.getData(), "\x7f" "ELF", 4) != 0)
+            return Result::fail (String (damagedArchiveText) + ": ORVELANT/" + name + " is not a program for this system");
+
+        if (! PlatformProcess::makeExecutable (path))
+            return Result::fail ("ASTATUS106");
+    }
+
+    return Result::ok();
+}
+
+bool ProgramUpdateFiles::removeOldProgram (const String& programFolder)
+{
+    auto oldProgram = WinePaths::toHost (withoutTrailingSeparator (programFolder) + "\\" + oldProgramFileName);
+
+    if (oldProgram == File() || ! oldProgram.existsAsFile())
+        return true;
+
+    oldProgram.deleteFile();
+    return ! oldProgram.existsAsFile();
+}
+
+//==============================================================================
+File ProgramUpdateFiles::getInterpreter()
+{
+    return File::getSpecialLocation (File::currentExecutableFile).getSiblingFile ("orvelant-cmd");
+}
+
+juce::StringArray ProgramUpdateFiles::makeInterpreterArguments() const
+{
+    return { getInterpreter().getFullPathName(),
+             "--change", programFolder,
+             "--read", unpackedProgramFolder,
+             WinePaths::toHost (script).getFullPathName() };
+}
