@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "settings/LogCallback.h"
 #include "settings/SettingsBlock.h"
@@ -9,8 +11,12 @@
 #include "InstalledProduct.h"
 #include "ServerEnvelope.h"
 #include "TransferRunner.h"
+#include "URLDownloadThread.h"
 
 class Scanner;
+class InstallHeader;
+struct InstallItem;
+struct DependencyItem;
 
 /**
     The client of the store server, and the context of one install job.
@@ -29,8 +35,12 @@ class Scanner;
     SessionRequests.cpp (the request sequence and token renewal), SessionServerAddress.cpp
     (server address retrieval and vendor label), SessionProviders.cpp (alternate providers),
     SessionThumbnails.cpp (thumbnails), SessionCatalogue.cpp (purchased list), SessionSearch.cpp
-    (search), SessionUpdates.cpp (user state and updates check), SessionProgramUpdate.cpp (the
-    program's version check and the download of its update).
+    (search), SessionUpdates.cpp (user state and updates check).
+
+    The install engine: SessionHistory.cpp (install headers and history files), SessionOptions.cpp
+    (option analysis), SessionDownload.cpp (download and unpack), SessionComponents.cpp (placing
+    and removing components), SessionInstall.cpp (install, update and uninstall jobs and the
+    job's channels to the message thread).
 */
 class Session
 {
@@ -205,32 +215,150 @@ public:
     static juce::String makeUserStateItem (const juce::String& path);
 
     //==============================================================================
-    /** What "/getOrvelantVersion" answered for an update channel. */
-    struct ProgramUpdateRecord
+    // The install engine. A job's worker thread makes a Session of its own, wires it up with
+    // the setters below and calls one of installProduct, installProductUpdate, uninstall or
+    // analyzeOptionDependencies. Results are texts: empty on success, else a status code
+    // ("STATUS...", "ASTATUS...") or a message.
+
+    enum InstallMode
     {
-        juce::String id;                        /**< orvelant_id */
-        juce::String version;                   /**< orvelant_version, e.g. "2.6.040" */
-        juce::String description;               /**< orvelant_desc */
-        juce::String windowsProviderAddress;    /**< orvelant_provider_address_win: the archive to download */
-        juce::String macProviderAddress;        /**< orvelant_provider_address_mac */
+        noJob            = 0,
+        installJob       = 1,
+        updateJob        = 2,
+        uninstallJob     = 3
     };
 
-    /** Asks which program version is current on the update channel ("/getOrvelantVersion",
-        no token); pumps the message loop on the message thread. */
-    juce::Result checkForProgramUpdate (int channel);
+    /** Button codes of the answers to the job's questions. */
+    enum AnswerCode
+    {
+        answerOk          = 1,
+        answerCancel      = 2,
+        answerRetry       = 16,
+        answerTimedRetry  = 128
+    };
 
-    /** Parses the last version answer into the program update record. */
-    juce::Result loadProgramUpdate();
+    /** Sends a question or notice ("MSG001;..." etc., or a plain text) towards the message
+        thread, with the message context and this Session. The answer comes back through
+        answerMessage, which also wakes the worker. */
+    using MessageCallback = void (*) (void* messageContext, Session& session, const juce::String& text);
 
-    const ProgramUpdateRecord& getProgramUpdate() const noexcept       { return programUpdate; }
-    const ServerExchange& getProgramUpdateExchange() const noexcept    { return programUpdateExchange; }
+    /** The thread the job runs on: its exit flag is the stop request, its wake-up event the
+        wait for answers. */
+    void setWorkerThread (juce::Thread* thread)                         { workerThread = thread; }
+    juce::Thread* getWorkerThread() const noexcept                      { return workerThread; }
 
-    /** Downloads the archive of the version last checked (the alternate providers as fallback)
-        into the stage area, unpacks it and writes the update script (ProgramUpdateFiles). Runs on
-        the update thread; asking that thread to exit stops the download.
-        Fails with "ASTATUS106" (stage area not writable), "ASTATUS102" (download failed),
-        "ASTATUS100" (stopped) or a message about a damaged archive. */
-    juce::Result installProgramUpdate();
+    /** Who started the job (receives questions and progress events) and what kind of object
+        that is (0 purchased strip, 1 updates strip, 2 product-info box, 4 the controller). */
+    void setMessageContext (void* context, int kind)                    { messageContext = context; listenerKind = kind; }
+    void* getMessageContext() const noexcept                            { return messageContext; }
+    int getListenerKind() const noexcept                                { return listenerKind; }
+
+    void setMessageCallback (MessageCallback callback)                  { messageCallback = callback; }
+    void setProgressCallback (URLDownloadThread::ProgressCallback c)    { progressCallback = c; }
+
+    /** The message-thread side's answer: stores the pressed button's code and wakes the worker. */
+    void answerMessage (int buttonCode);
+    int getMessageAnswer() const noexcept                               { return messageAnswer.load(); }
+
+    /** Position of the job in an install-all or update-all run (0 for a single job). */
+    void setBatchIndex (int index)                                      { batchIndex = index; }
+
+    /** The product-kind flags of the job, from the controller's job-kind flags. */
+    void setProductKind (bool s3, bool sorvex, bool s4, bool a14);
+    bool isS3() const noexcept                                          { return s3Flag; }
+    bool isSorvex() const noexcept                                      { return sorvexFlag; }
+    bool isS4() const noexcept                                          { return s4Flag; }
+    bool isA14() const noexcept                                         { return a14Flag; }
+
+    /** The S4 format variant (0, 1, 2, 4 or 8) handed on to the setup maker. */
+    void setS4Variant (int variant)                                     { s4Variant = variant; }
+    int getS4Variant() const noexcept                                   { return s4Variant; }
+
+    /** The controller's installation queue and pending cache changes; without them the Session
+        keeps lists of its own. Both must outlive the job. */
+    void setInstallQueue (juce::StringArray* queue)                     { installQueueTarget = queue; }
+    void setPendingCacheChanges (juce::StringArray* changes)            { pendingCacheChangesTarget = changes; }
+    juce::StringArray& getInstallQueue() noexcept                       { return installQueueTarget != nullptr ? *installQueueTarget : ownInstallQueue; }
+    juce::StringArray& getPendingCacheChanges() noexcept                { return pendingCacheChangesTarget != nullptr ? *pendingCacheChangesTarget : ownPendingCacheChanges; }
+
+    //==============================================================================
+    /** Installs a product: "/getOrvelantRetrieveNew", download, placement, history file, purge
+        of the work folders. */
+    juce::String installProduct (const juce::String& userName, const juce::String& password,
+                                 const juce::String& itemId, int grantMaskNum, int targetMaskNum);
+
+    /** Moves an installed product to another release, newer or older. */
+    juce::String installProductUpdate (const juce::String& userName, const juce::String& password,
+                                       const juce::String& releaseId, const juce::String& historyPath);
+
+    /** Removes an installed product and its history file. */
+    juce::String uninstall (const juce::String& userName, const juce::String& password,
+                            const juce::String& historyPath);
+
+    /** Fills the installation queue with the product's install key and the update keys of its
+        installed options, recursively. */
+    juce::String analyzeOptionDependencies (const juce::String& userName, const juce::String& password,
+                                            const juce::String& itemId, int grantMaskNum, int targetMaskNum,
+                                            const juce::String& masterId);
+
+    /** The same for an update of an installed product to releaseId. */
+    juce::String analyzeOptionDependencies (const juce::String& userName, const juce::String& password,
+                                            const juce::String& releaseId, const juce::String& historyPath);
+
+    //==============================================================================
+    /** Parses a retrieve answer into an empty header; empty text or the error. */
+    juce::String loadInstallHeader (const juce::String& answer, InstallHeader& header);
+
+    /** Deletes a header with all its sub-items. */
+    static void deleteInstallHeader (InstallHeader* header);
+
+    static juce::String readHistoryReleaseId (const juce::String& historyPath);
+    static juce::String readHistoryItemId (const juce::String& historyPath);
+
+    /** Totals, completes the delete list, downloads and unpacks one header's items, then its
+        dependencies. */
+    juce::String downloadAndUnpackItems (const juce::String& userName, const juce::String& password,
+                                         InstallHeader& header, int targetMask);
+
+    /** Downloads (when needed) and unpacks the archive of one explicit or update item. */
+    juce::String downloadAndUnpackItem (const InstallItem& item, InstallHeader& header,
+                                        juce::StringArray& processedArchives,
+                                        const juce::String& workFolder, const juce::String& packageFolder);
+
+    /** Installs a dependency of a header (the engine, a framework). */
+    juce::String installDependency (const juce::String& userName, const juce::String& password,
+                                    const DependencyItem& dependency, int targetMask, InstallHeader& parent);
+
+    /** Places the header's components and then those of its sub-items, depth first. */
+    juce::String installAllComponents (InstallHeader& header, const juce::String& historyPath);
+
+    /** Places or removes one header's components and writes or removes its history file. */
+    juce::String installComponent (InstallHeader& header, const juce::String& historyPath);
+
+    /** Places an engine header's files for the components of the product it serves. */
+    juce::String installEngineDependencyComponent (InstallHeader& engineHeader, const juce::String& workFolder);
+
+    /** The folder a path variable names, for this job's product kind. */
+    juce::String resolvePathVariable (const juce::String& variable, int targetMask) const;
+
+    /** MAGIC and VENDOR of a product's XML or JSON file (root "MASTER"); empty when missing. */
+    static juce::String readMagicAndVendor (const juce::String& path, juce::String& vendor);
+
+    /** Removes the read-only attribute of a file or folder. */
+    static void clearReadOnly (const juce::String& path);
+
+    /** The stage-area folder of a header's archives, and the job's work folder below it. */
+    juce::String getPackageFolder (const InstallHeader& header) const;
+    juce::String getWorkFolder (const InstallHeader& header) const;
+
+    float getTotalBytes() const noexcept                                { return totalBytes; }
+    float getDownloadedBytes() const noexcept                           { return downloadedBytes; }
+    int getInstallMode() const noexcept                                 { return installMode; }
+    bool isFrameworkNotInstalled() const noexcept                       { return frameworkNotInstalled; }
+    const juce::StringPairArray& getMagicByName() const noexcept        { return magicByName; }
+    const juce::StringPairArray& getVendorByName() const noexcept       { return vendorByName; }
+    juce::String getLastAnswer() const                                  { return lastAnswer; }
+    juce::String getRememberedBackupPath() const                        { return rememberedBackupPath; }
 
 private:
     juce::String computerIdentification, operatingSystemUserName;
@@ -262,8 +390,45 @@ private:
 
     bool quitRequested() const;
 
-    ServerExchange programUpdateExchange;
-    ProgramUpdateRecord programUpdate;
+    // install engine
+    juce::Thread* workerThread = nullptr;
+    void* messageContext = nullptr;
+    int listenerKind = 0;
+    MessageCallback messageCallback = nullptr;
+    URLDownloadThread::ProgressCallback progressCallback = nullptr;
+    std::atomic<int> messageAnswer { answerRetry };
+    float totalBytes = 0.0f, downloadedBytes = 0.0f;
+    int batchIndex = 0;
+    const juce::String tempWord { "temp" };
+    bool s3Flag = false, sorvexFlag = false, s4Flag = false, a14Flag = false;
+    int s4Variant = 0;
+    juce::StringPairArray magicByName, vendorByName;
+    juce::String lastAnswer;
+    int installMode = noJob;
+    bool frameworkNotInstalled = false;
+    juce::String rememberedHistoryName, rememberedBackupPath, rememberedHistoryPath;
+    juce::StringArray* installQueueTarget = nullptr;
+    juce::StringArray* pendingCacheChangesTarget = nullptr;
+    juce::StringArray ownInstallQueue, ownPendingCacheChanges;
+
+    bool stopRequested() const;
+    int askUser (const juce::String& text);
+    juce::String retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
+                                 const juce::String& userName, const juce::String& password,
+                                 std::unique_ptr<InstallHeader, void (*) (InstallHeader*)>& header,
+                                 bool& renewalFailed);
+    juce::String productFolderFor (const InstallHeader& header, const juce::String& historyPath) const;
+    juce::String itemFolder (const InstallItem& item, const InstallHeader& header, const juce::String& productFolder) const;
+    juce::String copyWithRetry (const InstallHeader& header, const juce::String& source, const juce::String& destination,
+                                const juce::String& sourceName, const juce::String& destinationName);
+    juce::String deleteComponent (const juce::String& path);
+    void writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
+    juce::String runInstallerItem (InstallHeader& header, const InstallItem& item,
+                                   const juce::String& workFolder, bool removal);
+    void purgeWorkFolders();
+    void completeDeleteList (InstallHeader& header, int targetMask);
+    void readProductKindFromHistory (const juce::String& historyText, int& targetMask);
+    juce::String finishJob (juce::String result);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Extracts entries of one downloaded zip archive into a work folder, overwriting what is
+    there. Entries that would leave the work folder are refused. The owner's execute permission
+    that the archive recorded for an entry is kept, so unpacked programs can run.
+
+    Paths are in Windows form or host form.
+*/
+class ArchiveUnpacker
+{
+public:
+    explicit ArchiveUnpacker (const juce::String& archivePath);
+
+    /** True when the archive could be opened and holds at least one entry. */
+    bool isValid() const noexcept           { return zip != nullptr && zip->getNumEntries() > 0; }
+
+    /** Extracts the entry whose name equals the text exactly; an error text, or empty. */
+    juce::String extractEntry (const juce::String& entryName, const juce::String& workFolder);
+
+    /** Extracts, in archive order, every entry whose name starts with the prefix ignoring case;
+        on the first error returns its text and names the entry in failedEntry. */
+    juce::String extractPrefix (const juce::String& prefix, const juce::String& workFolder,
+                                juce::String& failedEntry);
+
+    /** Extracts every entry (benchmarks). */
+    juce::String extractAll (const juce::String& workFolder);
+
+private:
+    juce::String extract (int index, const juce::File& target);
+
+    std::unique_ptr<juce::ZipFile> zip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveUnpacker)
+};

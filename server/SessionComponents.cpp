@@ -1,0 +1,386 @@
+#include "Session.h"
+#include "install/HistoryFile.h"
+#include "install/InstallHeader.h"
+#include "platform/PlatformFiles.h"
+#include "platform/SystemInfo.h"
+#include "platform/WinePaths.h"
+
+#include <cerrno>
+
+namespace
+{
+    juce::String systemErrorText()
+    {
+        return SystemInfo::getLastErrorText().substring (0, 255);
+    }
+
+    bool isInstallerItem (const InstallItem& item, const juce::String& runWord)
+    {
+        return item.componentTypeId.containsIgnoreCase ("exe") && item.componentPathId.startsWithIgnoreCase (runWord);
+    }
+
+    juce::String baseNameOfPath (const juce::String& path)
+    {
+        auto name = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+        return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    }
+
+    /** Clears the read-only attribute of everything below a host folder. */
+    void clearReadOnlyBelow (const juce::File& folder)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
+                                                                juce::File::findFilesAndDirectories))
+            if (! entry.getFile().hasWriteAccess())
+                entry.getFile().setReadOnly (false, false);
+
+        folder.setReadOnly (false, false);
+    }
+}
+
+//==============================================================================
+juce::String Session::installAllComponents (InstallHeader& header, const juce::String& historyPath)
+{
+    log ("Session::installAllComponents()");
+    log ("(Un)installing component: " + header.itemId);
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    magicByName.clear();
+    vendorByName.clear();
+
+    auto result = installComponent (header, historyPath);
+
+    if (result.isEmpty())
+    {
+        if (stopRequested())
+            return "ASTATUS100";
+
+        for (int i = 0; i < header.getNumSubItems() && result.isEmpty(); ++i)
+        {
+            auto* sub = header.getSubHeader (i);
+
+            if (sub == nullptr)
+                continue;
+
+            if (sub->getNumSubItems() > 0)
+            {
+                result = installAllComponents (*sub, historyPath);
+            }
+            else
+            {
+                log ("(Un)installing component: " + sub->itemId);
+                result = installComponent (*sub, historyPath);
+            }
+        }
+    }
+
+    return result;
+}
+
+juce::String Session::productFolderFor (const InstallHeader& header, const juce::String& historyPath) const
+{
+    if ((installMode == updateJob || installMode == uninstallJob) && header.itemTypeFlag != "F"
+         && ! s4Flag && ! sorvexFlag && ! s3Flag && ! a14Flag && historyPath.isNotEmpty())
+        return HistoryFile::folderOf (historyPath) + "/";
+
+    return resolvePathVariable (header.targetPathId, header.targetMaskNum);
+}
+
+juce::String Session::itemFolder (const InstallItem& item, const InstallHeader& header, const juce::String& productFolder) const
+{
+    if (sorvexFlag || item.targetPathId == "$AAXPRESET\\" || item.targetPathId == "$APPLICATIONS\\")
+        return resolvePathVariable (item.targetPathId, header.targetMaskNum);
+
+    return productFolder;
+}
+
+//==============================================================================
+juce::String Session::deleteComponent (const juce::String& path)
+{
+    auto target = WinePaths::toHost (path);
+
+    if (target == juce::File() || ! target.exists())
+        return {};   // nothing there: deleted already
+
+    errno = 0;
+
+    if (target.isDirectory())
+    {
+        bool hasFiles = false;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (target, true, "*", juce::File::findFiles))
+        {
+            juce::ignoreUnused (entry);
+            hasFiles = true;
+            break;
+        }
+
+        // A plug-in bundle goes whole; another folder only when nothing is left in it.
+        if (hasFiles && ! target.hasFileExtension (".aaxplugin;.vst3"))
+            return {};
+
+        clearReadOnlyBelow (target);
+
+        if (target.deleteRecursively() && ! target.exists())
+            return {};
+    }
+    else if (target.deleteFile() && ! target.existsAsFile())
+    {
+        return {};
+    }
+
+    auto errorText = systemErrorText();
+    log ("System error message: " + errorText);
+    askUser ("MSG004;" + errorText + ";" + path);
+    return "ASTATUS101 Uninstallation not completed";
+}
+
+juce::String Session::copyWithRetry (const InstallHeader& header, const juce::String& source, const juce::String& destination,
+                                     const juce::String& sourceName, const juce::String& destinationName)
+{
+    for (;;)
+    {
+        clearReadOnly (destination);
+
+        auto from = WinePaths::toHost (source);
+        auto to = WinePaths::toHost (destination);
+        errno = 0;
+
+        if (from.existsAsFile() && to != juce::File() && from.copyFileTo (to))
+            return {};
+
+        if (errno == 0)
+            errno = from.existsAsFile() ? EACCES : ENOENT;
+
+        auto errorText = systemErrorText();
+
+        if (header.itemTypeFlag == "F")
+        {
+            log ("Framework file copy failed - ignored: " + destination);
+            frameworkNotInstalled = true;
+            log ("System error: " + errorText);
+            return {};
+        }
+
+        log ("System error message: " + errorText);
+
+        if (askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName) == answerCancel)
+            return "ASTATUS101 Installation canceled";
+
+        messageAnswer = answerRetry;
+    }
+}
+
+//==============================================================================
+juce::String Session::installComponent (InstallHeader& header, const juce::String& historyPath)
+{
+    log ("Session::installComponent()");
+
+    const auto workFolder = getWorkFolder (header);
+    WinePaths::toHost (workFolder).createDirectory();
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    const auto productFolder = productFolderFor (header, historyPath);
+
+    if (header.itemTypeId.isNotEmpty())
+    {
+        auto result = installEngineDependencyComponent (header, workFolder);
+
+        if (result.isNotEmpty() && rememberedHistoryPath.isNotEmpty())
+        {
+            clearReadOnly (rememberedHistoryPath);
+            WinePaths::toHost (rememberedBackupPath).copyFileTo (WinePaths::toHost (rememberedHistoryPath));
+        }
+
+        return result;
+    }
+
+    const bool installer = header.isInstaller();
+
+    if (! installer)
+    {
+        for (auto* item : header.deleteItems)
+        {
+            if (stopRequested())
+                return "ASTATUS100";
+
+            auto path = item->componentTypeId == "STP" ? item->componentPathId
+                                                       : itemFolder (*item, header, productFolder) + item->componentPathId;
+            log ("Deleting file " + path);
+
+            if (path.endsWithIgnoreCase (".S2S"))
+                getPendingCacheChanges().add ("-" + path);
+
+            clearReadOnly (path);
+            messageAnswer = answerRetry;
+
+            auto result = deleteComponent (path);
+
+            if (result.isNotEmpty())
+                return result;
+        }
+
+        for (auto* item : header.updateItems)
+        {
+            if (stopRequested())
+                return "ASTATUS100";
+
+            auto folder = itemFolder (*item, header, productFolder);
+            auto& pathId = item->componentPathId;
+            auto source = workFolder + pathId;
+
+            if (pathId.endsWithChar ('*'))
+            {
+                if (item->executable)
+                {
+                    log ("Installing file " + workFolder + pathId + " to " + folder + pathId);
+                    continue;
+                }
+
+                auto work = WinePaths::toHost (workFolder);
+                juce::Array<juce::File> files;
+
+                for (const auto& entry : juce::RangedDirectoryIterator (work, true, "*", juce::File::findFiles))
+                    files.add (entry.getFile());
+
+                for (auto& file : files)
+                {
+                    auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
+                    auto from = workFolder + relative;
+                    auto to = folder + relative;
+                    log ("Installing file " + from + " to " + to);
+
+                    auto parent = WinePaths::toHost (to).getParentDirectory();
+
+                    if (! parent.isDirectory() && ! parent.createDirectory())
+                        return "Error creating directory - " + HistoryFile::folderOf (to);
+
+                    messageAnswer = answerRetry;
+                    auto result = copyWithRetry (header, from, to, file.getFileName(),
+                                                 relative.fromLastOccurrenceOf ("/", false, false));
+
+                    if (result.isNotEmpty())
+                        return result;
+                }
+            }
+            else
+            {
+                auto destination = folder + pathId;
+                log ("Installing file " + source + " to " + destination);
+
+                if (destination.endsWithIgnoreCase (".S2S"))
+                    getPendingCacheChanges().add ("+" + destination);
+
+                auto host = WinePaths::toHost (destination);
+                auto parent = host.getParentDirectory();
+
+                if (host == juce::File() || (! parent.isDirectory() && ! parent.createDirectory()))
+                    return "Error creating directory/file - " + pathId;
+
+                messageAnswer = answerRetry;
+                auto result = copyWithRetry (header, source, destination, pathId, pathId);
+
+                if (result.isNotEmpty())
+                    return result;
+            }
+
+            if (pathId.endsWith (".XML"))
+            {
+                juce::String vendor;
+                auto magic = readMagicAndVendor (source, vendor);
+                auto name = baseNameOfPath (pathId);
+
+                if (magic.isNotEmpty())
+                {
+                    magicByName.set (name, magic);
+                    vendorByName.set (name, vendor);
+                    log ("MAGIC " + magic + " read from file " + source);
+
+                    if (vendor.isNotEmpty())
+                        log ("VENDOR " + vendor + " read from file " + source);
+                }
+                else
+                {
+                    log ("Can not read MAGIC from file " + source);
+                }
+            }
+        }
+    }
+    else
+    {
+        for (auto* item : header.updateItems)
+        {
+            if (stopRequested())
+                return "ASTATUS100";
+
+            if (isInstallerItem (*item, "INSTALLER"))
+            {
+                auto result = runInstallerItem (header, *item, workFolder, false);
+
+                if (result.isNotEmpty())
+                    return result;
+            }
+        }
+    }
+
+    for (auto* item : header.explicitItems)
+    {
+        if (stopRequested())
+            return "ASTATUS100";
+
+        auto path = (itemFolder (*item, header, productFolder) + item->componentPathId).dropLastCharacters (1);
+
+        if (path.endsWithIgnoreCase (".S2S"))
+            getPendingCacheChanges().add ("+" + path);
+
+        if (installer && isInstallerItem (*item, installMode == uninstallJob ? "UNINSTALLER" : "INSTALLER"))
+        {
+            auto result = runInstallerItem (header, *item, workFolder, true);
+
+            if (result.isNotEmpty())
+                return result;
+        }
+    }
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    writeHistoryFile (header, productFolder);
+    return {};
+}
+
+//==============================================================================
+// The engine and framework dependencies and the external installers are placed by steps of
+// their own that this version does not have yet: a job that needs one ends with an error
+// instead of leaving a product half installed and reported as done.
+
+juce::String Session::installDependency (const juce::String&, const juce::String&,
+                                         const DependencyItem& dependency, int, InstallHeader& parent)
+{
+    log ("Session::installDependency (" + dependency.itemId + ")");
+    auto message = "Dependency " + dependency.itemId + " of " + parent.itemId
+                 + " can't be installed: engine and framework installation is not available in this version";
+    log (message);
+    return message;
+}
+
+juce::String Session::installEngineDependencyComponent (InstallHeader& engineHeader, const juce::String&)
+{
+    log ("Session::installEngineDependencyComponent()");
+    auto message = "Component " + engineHeader.itemId
+                 + " can't be placed: engine installation is not available in this version";
+    log (message);
+    return message;
+}
+
+juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem& item,
+                                        const juce::String& workFolder, bool)
+{
+    auto message = "External installer " + workFolder + item.componentPathId + " of " + header.itemId
+                 + " can't be run: external installers are not available in this version";
+    log (message);
+    return message;
+}

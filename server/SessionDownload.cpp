@@ -1,0 +1,338 @@
+#include "Session.h"
+#include "install/ArchiveUnpacker.h"
+#include "install/InstallHeader.h"
+#include "install/PathVariables.h"
+#include "platform/WinePaths.h"
+
+namespace
+{
+    constexpr float bytesPerMegabyte = 1024.0f * 1024.0f;
+
+    /** The last element of a path, without its extension. */
+    juce::String baseNameOf (const juce::String& path)
+    {
+        auto name = path.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
+        return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    }
+
+    bool isWebAddress (const juce::String& address)
+    {
+        return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+    }
+
+    DeleteItem* addDeleteItem (InstallHeader& header, const InstallItem& like, const juce::String& typeId,
+                               const juce::String& pathId)
+    {
+        auto* item = header.deleteItems.add (new DeleteItem());
+        item->componentId = like.componentId;
+        item->componentTypeId = typeId;
+        item->componentPathId = pathId;
+        item->packedId = like.packedId;
+        item->packedSize = like.packedSize;
+        item->targetPathId = like.targetPathId;
+        return item;
+    }
+}
+
+juce::String Session::getPackageFolder (const InstallHeader& header) const
+{
+    auto stageArea = settings != nullptr ? settings->stageAreaPath : juce::String();
+    return stageArea + InstallHeader::itemTypeName (header.itemTypeFlag) + "/" + header.itemId + "/";
+}
+
+juce::String Session::getWorkFolder (const InstallHeader& header) const
+{
+    auto uuid = settings != nullptr ? settings->uuid : juce::String();
+    return getPackageFolder (header) + uuid + tempWord + juce::String (batchIndex) + "/";
+}
+
+//==============================================================================
+void Session::completeDeleteList (InstallHeader& header, int targetMask)
+{
+    juce::StringArray folders, folderTargets, seen;
+    const auto initialCount = header.deleteItems.size();
+
+    for (int i = 0; i < initialCount; ++i)
+    {
+        auto* item = header.deleteItems[i];
+
+        if (item->componentPathId.containsChar ('/'))
+        {
+            auto folder = item->componentPathId.upToFirstOccurrenceOf ("/", true, false);
+
+            if (! seen.contains (item->targetPathId + folder))
+            {
+                seen.add (item->targetPathId + folder);
+                folders.add (folder);
+                folderTargets.add (item->targetPathId);
+            }
+        }
+
+        if (item->componentTypeId.equalsIgnoreCase ("SYM"))
+        {
+            item->componentPathId << "*";
+            item->executable = true;
+        }
+
+        if (item->componentTypeId.containsIgnoreCase ("ENG"))
+        {
+            addDeleteItem (header, *item, item->componentTypeId,
+                           baseNameOf (item->componentPathId) + PathVariables::formatExtension (targetMask));
+            item = header.deleteItems[i];   // the list may have moved
+        }
+
+        if (installMode == uninstallJob && item->componentTypeId.containsIgnoreCase ("ENG")
+             && header.itemTypeFlag == "4" && settings != nullptr)
+        {
+            auto name = baseNameOf (item->componentPathId);
+            const juce::StringArray setupFiles {
+                settings->s4RepositoryPath + "Setups/" + "S4" + name + ".xml",
+                settings->vst2x64PluginPath + "S4" + name + "." + "dll",
+                settings->vst2x64PluginPath + "S4" + name + ".xml",
+                settings->vst3x64PluginPath + "S4" + name + ".vst3",
+                settings->vst3x64PluginPath + "S4" + name + ".xml",
+                settings->aaxx64PluginPath + "S4" + name + ".aaxplugin",
+                settings->aaxx64PluginPath + "S4" + name + ".xml"
+            };
+
+            for (auto& path : setupFiles)
+            {
+                addDeleteItem (header, *item, "STP", path);
+                item = header.deleteItems[i];
+            }
+        }
+    }
+
+    if (installMode == uninstallJob)
+    {
+        DeleteItem history;
+        history.targetPathId = sorvexFlag ? "$REPOSITORY\\" : "";
+        addDeleteItem (header, history, "ORV", header.targetMasterId + "." + "ORV");
+
+        for (int i = 0; i < folders.size(); ++i)
+        {
+            DeleteItem folder;
+            folder.targetPathId = folderTargets[i];
+            addDeleteItem (header, folder, "DIR", folders[i]);
+        }
+    }
+}
+
+juce::String Session::downloadAndUnpackItems (const juce::String& userName, const juce::String& password,
+                                              InstallHeader& header, int targetMask)
+{
+    log ("Session::downloadAndUnpackItems()");
+
+    // Each archive counts once, whatever number of items name it; installers aren't counted.
+    juce::StringArray counted;
+
+    for (auto* item : header.explicitItems)
+    {
+        if (! counted.contains (item->packedId) && ! item->componentTypeId.containsIgnoreCase ("exe"))
+        {
+            totalBytes += item->packedSize * bytesPerMegabyte;
+            counted.add (item->packedId);
+        }
+    }
+
+    for (auto* item : header.updateItems)
+    {
+        if (! counted.contains (item->packedId))
+        {
+            totalBytes += item->packedSize * bytesPerMegabyte;
+            counted.add (item->packedId);
+        }
+    }
+
+    log ("Total download size: " + juce::String (totalBytes / 1024.0f / 1024.0f) + " megabytes");
+
+    completeDeleteList (header, targetMask);
+
+    auto packageFolder = getPackageFolder (header);
+    auto workFolder = getWorkFolder (header);
+
+    WinePaths::toHost (packageFolder).createDirectory();
+
+    if (auto work = WinePaths::toHost (workFolder); work.exists())
+        work.deleteRecursively();
+
+    juce::StringArray processed;
+
+    for (auto* item : header.explicitItems)
+    {
+        auto result = downloadAndUnpackItem (*item, header, processed, workFolder, packageFolder);
+
+        if (result.isNotEmpty())
+            return result;
+    }
+
+    for (auto* item : header.updateItems)
+    {
+        auto result = downloadAndUnpackItem (*item, header, processed, workFolder, packageFolder);
+
+        if (result.isNotEmpty())
+            return result;
+    }
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    if (header.dependencies.size() > 0)
+        log ("Installing dependencies ...");
+
+    for (auto* dependency : header.dependencies)
+    {
+        if (stopRequested())
+            return "ASTATUS100";
+
+        if (dependency->itemId == "ENGINE" && (header.itemTypeFlag == "I" || header.explicitItems.size() > 0))
+            continue;
+
+        auto result = installDependency (userName, password, *dependency, targetMask, header);
+
+        if (result.isNotEmpty())
+            return result;
+
+        if (stopRequested())
+            return "ASTATUS100";
+    }
+
+    return {};
+}
+
+//==============================================================================
+juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHeader&,
+                                             juce::StringArray& processed,
+                                             const juce::String& workFolder, const juce::String& packageFolder)
+{
+    if (stopRequested())
+        return "ASTATUS100";
+
+    const auto archive = packageFolder + item.packedId + ".zip";
+    const auto archiveSize = item.packedSize * bytesPerMegabyte;
+
+    for (int pass = 0;;)
+    {
+        auto archiveFile = WinePaths::toHost (archive);
+
+        if (! processed.contains (item.packedId) && ! archiveFile.exists())
+        {
+            auto start = juce::Time::getMillisecondCounterHiRes();
+            juce::StringArray providers { item.providerAddress };
+            bool succeeded = false;
+            int errorCode = 0;
+
+            for (int i = 0; i < providers.size() && ! succeeded; ++i)
+            {
+                if (i == 0 && settings != nullptr && settings->ignorePrimaryProvider)
+                {
+                    log ("Ignoring primary provider ...");
+                    requestAlternateProviders (providers[0]);
+                    providers.addArray (getAlternateProviders());
+                    continue;
+                }
+
+                if (i == 0)
+                    log ("Downloading file (primary provider address) " + item.packedId + " ...");
+                else
+                    log ("Downloading file (alternate provider address " + juce::String (i) + ") " + item.packedId + " ...");
+
+                log ("Provider address: " + providers[i]);
+
+                for (int attempt = 0; attempt < 3 && ! succeeded; ++attempt)
+                {
+                    auto before = downloadedBytes;
+                    bool success = false;
+                    errorCode = 0;
+
+                    // Archives come from web providers only, never from local files.
+                    if (! isWebAddress (providers[i]))
+                    {
+                        log ("Provider address refused (not http or https): " + providers[i]);
+                        break;
+                    }
+
+                    {
+                        URLDownloadThread download ("download", messageContext, this, providers[i], archive,
+                                                    progressCallback, totalBytes, &downloadedBytes,
+                                                    workerThread, &success, &errorCode);
+                        transfers.waitFor (download, TransferRunner::WaitForm::block);
+                    }
+
+                    // A cancelled download reports success without a file.
+                    if (stopRequested())
+                    {
+                        downloadedBytes = before;
+                        return "ASTATUS100";
+                    }
+
+                    if (success)
+                    {
+                        succeeded = true;
+                    }
+                    else
+                    {
+                        downloadedBytes = before;
+                    }
+                }
+
+                if (! succeeded && i == 0)
+                {
+                    requestAlternateProviders (providers[0]);
+                    providers.addArray (getAlternateProviders());
+                }
+            }
+
+            if (! succeeded)
+                return errorCode == 1 ? "ASTATUS106" : "ASTATUS102";
+
+            log ("Elapsed time: " + juce::String ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0) + " seconds");
+            processed.addIfNotAlreadyThere (item.packedId);
+        }
+        else
+        {
+            if (! processed.contains (item.packedId))
+            {
+                processed.add (item.packedId);
+                downloadedBytes += archiveSize;
+            }
+
+            log ("Downloading file " + item.packedId + " ... already exists - skipped!");
+        }
+
+        log ("Unpacking file(s): " + item.componentPathId);
+
+        ArchiveUnpacker unpacker (archive);
+        juce::String failedName, error;
+
+        if (! item.componentPathId.endsWithChar ('*'))
+        {
+            failedName = item.componentPathId;
+            error = unpacker.extractEntry (item.componentPathId, workFolder);
+        }
+        else
+        {
+            error = unpacker.extractPrefix (item.componentPathId.dropLastCharacters (1), workFolder, failedName);
+        }
+
+        if (error.isEmpty())
+            return {};
+
+        log ("Unpacking failed: " + error);
+
+        auto answer = askUser ("MSG003;" + archive + ";" + failedName);
+
+        if (answer == answerCancel)
+            return "ASTATUS101 Installation canceled";
+
+        WinePaths::toHost (archive).deleteFile();
+        processed.removeString (item.packedId);
+        downloadedBytes -= archiveSize;
+
+        if (answer != answerRetry)
+            ++pass;
+
+        if (pass >= 3)
+            return "ASTATUS101 Installation canceled";
+    }
+}

@@ -1,0 +1,252 @@
+#include "Session.h"
+#include "JsonText.h"
+#include "install/HistoryFile.h"
+#include "install/InstallHeader.h"
+#include "platform/WinePaths.h"
+
+namespace
+{
+    using HeaderPointer = std::unique_ptr<InstallHeader, void (*) (InstallHeader*)>;
+
+    HeaderPointer noHeader()    { return HeaderPointer (nullptr, &InstallHeader::deleteInstallHeader); }
+}
+
+//==============================================================================
+bool Session::stopRequested() const
+{
+    return workerThread != nullptr && workerThread->threadShouldExit();
+}
+
+int Session::askUser (const juce::String& text)
+{
+    if (messageCallback == nullptr)
+    {
+        // Nobody can answer: a question is taken as cancelled rather than waited for forever.
+        log ("No one to answer: " + text);
+        messageAnswer = answerCancel;
+        return answerCancel;
+    }
+
+    messageCallback (messageContext, *this, text);
+
+    if (workerThread != nullptr)
+        workerThread->wait (-1);
+
+    return messageAnswer.load();
+}
+
+void Session::answerMessage (int buttonCode)
+{
+    messageAnswer = buttonCode;
+
+    if (workerThread != nullptr)
+        workerThread->notify();
+}
+
+void Session::setProductKind (bool s3, bool sorvex, bool s4, bool a14)
+{
+    s3Flag = s3;
+    sorvexFlag = sorvex;
+    s4Flag = s4;
+    a14Flag = a14;
+}
+
+//==============================================================================
+juce::String Session::retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
+                                      const juce::String& userName, const juce::String& password,
+                                      HeaderPointer& header, bool& renewalFailed)
+{
+    renewalFailed = false;
+
+    for (int renewals = 0;; ++renewals)
+    {
+        auto address = makeRequestAddress (path);
+        auto body = makeBody();
+
+        log ("Request URL: " + address);
+        logMasked ("Request POST data: ", body);
+
+        auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block);
+        lastAnswer = answer;
+        logMasked ("Response: ", answer + "\n");
+
+        if (answer.isEmpty())
+            return "STATUS700";
+
+        if (stopRequested())
+            return "ASTATUS100";
+
+        header.reset (new InstallHeader());
+        auto result = loadInstallHeader (answer, *header);
+
+        // A token that keeps expiring ends the request after a few renewals.
+        if (result != "STATUS604" || renewals >= maxTokenRenewals)
+            return result;
+
+        header.reset();
+        auto renewal = renewToken (userName, password);
+
+        if (renewal.failed())
+        {
+            renewalFailed = true;
+            return renewal.getErrorMessage();
+        }
+    }
+}
+
+void Session::readProductKindFromHistory (const juce::String& historyText, int& targetMask)
+{
+    juce::var history;
+    juce::JSON::parse (historyText, history);
+
+    auto maskValue = history.getProperty ("targetMaskNum", {});
+    targetMask = maskValue.isString() ? maskValue.toString().getIntValue() : (int) maskValue;
+
+    auto flag = history.getProperty ("itemTypeFlag", {}).toString();
+    s4Flag = flag == "4";
+    s3Flag = flag == "3";
+    sorvexFlag = flag == "N";
+    a14Flag = false;
+}
+
+void Session::purgeWorkFolders()
+{
+    if (settings == nullptr)
+        return;
+
+    auto stageArea = WinePaths::toHost (settings->stageAreaPath);
+
+    if (stageArea == juce::File() || ! stageArea.isDirectory())
+        return;
+
+    // Work folders are named UUID + "temp" + the batch index; nothing else goes.
+    auto prefix = settings->uuid + tempWord;
+    juce::Array<juce::File> found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (stageArea, true, "*", juce::File::findDirectories))
+    {
+        auto name = entry.getFile().getFileName();
+
+        if (name.startsWithIgnoreCase (prefix)
+             && name.length() > prefix.length()
+             && name.substring (prefix.length()).containsOnly ("0123456789"))
+            found.add (entry.getFile());
+    }
+
+    for (auto& folder : found)
+        folder.deleteRecursively();
+}
+
+juce::String Session::finishJob (juce::String result)
+{
+    if (frameworkNotInstalled)
+        askUser ("MSG002");
+
+    purgeWorkFolders();
+    return result;
+}
+
+//==============================================================================
+juce::String Session::installProduct (const juce::String& userName, const juce::String& password,
+                                      const juce::String& itemId, int grantMaskNum, int targetMaskNum)
+{
+    log ("Session::installProduct()");
+    frameworkNotInstalled = false;
+
+    auto header = noHeader();
+    bool renewalFailed = false;
+    auto result = retrieveHeader ("/getOrvelantRetrieveNew", [&]
+    {
+        return tokenBodyStart() + ",\"history\":null,\"releaseId\":null,\"itemId\":\"" + JsonText::escape (itemId)
+             + "\",\"grantMaskNum\":\"" + juce::String (grantMaskNum)
+             + "\",\"targetMaskNum\":\"" + juce::String (targetMaskNum) + "\"}";
+    }, userName, password, header, renewalFailed);
+
+    if (result.isNotEmpty())
+        return result;
+
+    logParsed ("Parsed response data", header->response);
+
+    totalBytes = 0.0f;
+    downloadedBytes = 0.0f;
+    installMode = installJob;
+
+    result = downloadAndUnpackItems (userName, password, *header, targetMaskNum);
+
+    if (result.isEmpty())
+        result = installAllComponents (*header, {});
+
+    header.reset();
+    return finishJob (result);
+}
+
+juce::String Session::installProductUpdate (const juce::String& userName, const juce::String& password,
+                                            const juce::String& releaseId, const juce::String& historyPath)
+{
+    log ("Session::installProductUpdate()");
+    frameworkNotInstalled = false;
+
+    auto historyText = HistoryFile::loadText (historyPath);
+    auto header = noHeader();
+    bool renewalFailed = false;
+    auto result = retrieveHeader ("/getOrvelantRetrieveUpdate", [&]
+    {
+        return tokenBodyStart() + ",\"history\":" + HistoryFile::asBodyValue (historyText)
+             + ",\"releaseId\":\"" + JsonText::escape (releaseId)
+             + "\",\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}";
+    }, userName, password, header, renewalFailed);
+
+    if (result.isNotEmpty())
+        return result;
+
+    logParsed ("Parsed response data", header->response);
+
+    int targetMask = 0;
+    readProductKindFromHistory (historyText, targetMask);
+
+    totalBytes = 0.0f;
+    downloadedBytes = 0.0f;
+    installMode = updateJob;
+
+    result = downloadAndUnpackItems (userName, password, *header, targetMask);
+
+    if (result.isEmpty())
+        result = installAllComponents (*header, historyPath);
+
+    header.reset();
+    return finishJob (result);
+}
+
+juce::String Session::uninstall (const juce::String& userName, const juce::String& password,
+                                 const juce::String& historyPath)
+{
+    log ("Session::uninstall()");
+
+    auto historyText = HistoryFile::loadText (historyPath);
+    auto header = noHeader();
+    bool renewalFailed = false;
+    auto result = retrieveHeader ("/getOrvelantRetrieveUninstaller", [&]
+    {
+        return tokenBodyStart() + ",\"history\":" + HistoryFile::asBodyValue (historyText)
+             + ",\"releaseId\":null,\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}";
+    }, userName, password, header, renewalFailed);
+
+    if (result.isNotEmpty())
+        return result;
+
+    logParsed ("Parsed response data", header->response);
+
+    int targetMask = 0;
+    readProductKindFromHistory (historyText, targetMask);
+
+    totalBytes = 0.0f;
+    downloadedBytes = 0.0f;
+    installMode = uninstallJob;
+
+    result = downloadAndUnpackItems (userName, password, *header, targetMask);
+
+    if (result.isEmpty())
+        result = installAllComponents (*header, historyPath);
+
+    return result;
+}
