@@ -35,7 +35,8 @@ struct DependencyItem;
     SessionRequests.cpp (the request sequence and token renewal), SessionServerAddress.cpp
     (server address retrieval and vendor label), SessionProviders.cpp (alternate providers),
     SessionThumbnails.cpp (thumbnails), SessionCatalogue.cpp (purchased list), SessionSearch.cpp
-    (search), SessionUpdates.cpp (user state and updates check).
+    (search), SessionUpdates.cpp (user state and updates check), SessionProgramUpdate.cpp (the
+    program's version check and the download of its update).
 
     The install engine: SessionHistory.cpp (install headers and history files), SessionOptions.cpp
     (option analysis), SessionDownload.cpp (download and unpack), SessionComponents.cpp (placing
@@ -215,6 +216,35 @@ public:
     static juce::String makeUserStateItem (const juce::String& path);
 
     //==============================================================================
+    /** What "/getOrvelantVersion" answered for an update channel. */
+    struct ProgramUpdateRecord
+    {
+        juce::String id;                        /**< orvelant_id */
+        juce::String version;                   /**< orvelant_version, e.g. "2.6.040" */
+        juce::String description;               /**< orvelant_desc */
+        juce::String windowsProviderAddress;    /**< orvelant_provider_address_win: the archive to download */
+        juce::String macProviderAddress;        /**< orvelant_provider_address_mac */
+    };
+
+    /** Asks which program version is current on the update channel ("/getOrvelantVersion",
+        no token); pumps the message loop on the message thread. */
+    juce::Result checkForProgramUpdate (int channel);
+
+    /** Parses the last version answer into the program update record. */
+    juce::Result loadProgramUpdate();
+
+    const ProgramUpdateRecord& getProgramUpdate() const noexcept       { return programUpdate; }
+    const ServerExchange& getProgramUpdateExchange() const noexcept    { return programUpdateExchange; }
+
+    /** Downloads the archive of the version last checked (the alternate providers as fallback)
+        into the stage area, unpacks it and writes the update script (ProgramUpdateFiles). Runs on
+        the update thread; asking that thread to exit stops the download.
+        Fails with "ASTATUS106" (stage area not writable), "ASTATUS102" (download failed),
+        "ASTATUS100" (stopped) or a message about a damaged archive. */
+    juce::Result installProgramUpdate();
+
+
+    //==============================================================================
     // The install engine. A job's worker thread makes a Session of its own, wires it up with
     // the setters below and calls one of installProduct, installProductUpdate, uninstall or
     // analyzeOptionDependencies. Results are texts: empty on success, else a status code
@@ -389,6 +419,9 @@ private:
     juce::StringArray userStateItems, userStatePaths;
 
     bool quitRequested() const;
+
+    ServerExchange programUpdateExchange;
+    ProgramUpdateRecord programUpdate;
 
     // install engine
     juce::Thread* workerThread = nullptr;
