@@ -85,11 +85,15 @@ void URLDownloadThread::run()
 
     if (output != nullptr)
     {
+        // One read per step: the HTTP stream moves its unread bytes along at every read, so
+        // small reads would copy the same data many times over.
+        juce::HeapBlock<char> step ((size_t) copyStepBytes);
+
         while (input != nullptr && ! input->isExhausted() && ! isCancelled() && ! threadShouldExit())
         {
-            auto copied = output->writeFromInputStream (*input, copyStepBytes);
+            auto copied = input->read (step.get(), copyStepBytes);
 
-            if (copied <= 0)
+            if (copied <= 0 || ! output->write (step.get(), (size_t) copied))
                 break;
 
             written += copied;
@@ -110,8 +114,9 @@ void URLDownloadThread::run()
 
     if (complete && ! isCancelled())
     {
-        // Only a complete download replaces the destination; a failed copy is a failed download.
-        if (! temporaryFile.copyFileTo (destination))
+        // Only a complete download replaces the destination, in one step (the temporary file is
+        // its sibling); a failed replacement is a failed download.
+        if (! temporaryFile.replaceFileIn (destination))
         {
             if (successFlag != nullptr)  *successFlag = false;
             if (errorCode != nullptr)    *errorCode = 1;

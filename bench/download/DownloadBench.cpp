@@ -1,0 +1,123 @@
+/*
+    Download speed of URLDownloadThread against curl.
+
+    Starts the store on loopback with one archive of the given size at its primary provider, then
+    fetches it with `curl -s -o` and with a URLDownloadThread into fresh files, five rounds each,
+    checks that both copies are whole, and prints the medians and their ratio.
+    Run: build/bin/download_bench [megabytes, default 128]
+*/
+
+#include "server/URLDownloadThread.h"
+#include "store/StoreServer.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> members)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (auto& m : members)
+            o->setProperty (m.first, m.second);
+
+        return juce::var (o);
+    }
+
+    double timeMs (const std::function<void()>& work)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        work();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int megabytes = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 128;
+
+    auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvelant-download-bench");
+    root.deleteRecursively();
+    auto catalogue = root.getChildFile ("catalogue");
+    catalogue.getChildFile ("archives").createDirectory();
+
+    juce::MemoryBlock data ((size_t) megabytes * 1024 * 1024);
+    juce::Random (99).fillBitsRandomly (data.getData(), data.getSize());
+    catalogue.getChildFile ("archives/big.zip").replaceWithData (data.getData(), data.getSize());
+
+    auto description = object ({
+        { "providers", juce::Array<juce::var> { "primary" } },
+        { "users", juce::Array<juce::var>() },
+        { "items", juce::Array<juce::var>() },
+        { "archives", object ({ { "big", object ({ { "file", "archives/big.zip" }, { "size", (int) data.getSize() } }) } }) } });
+    catalogue.getChildFile ("catalogue.json").replaceWithText (juce::JSON::toString (description));
+
+    StoreServer store;
+
+    if (! store.start (catalogue, 0))
+    {
+        std::printf ("the store did not start\n");
+        return 1;
+    }
+
+    auto url = store.getBaseAddress() + "/providers/primary/big.zip";
+    std::printf ("downloading %d MB from %s\n", megabytes, url.toRawUTF8());
+
+    std::vector<double> curlTimes, ourTimes;
+
+    for (int round = 0; round < 5; ++round)
+    {
+        auto curlFile = root.getChildFile ("curl.zip");
+        auto ourFile = root.getChildFile ("ours.zip");
+        curlFile.deleteFile();
+        ourFile.deleteFile();
+
+        curlTimes.push_back (timeMs ([&]
+        {
+            juce::ChildProcess curl;
+            curl.start (juce::StringArray { "curl", "-s", "-o", curlFile.getFullPathName(), url });
+            curl.waitForProcessToFinish (-1);
+        }));
+
+        bool success = false;
+        int errorCode = 0;
+        float progress = 0.0f;
+
+        ourTimes.push_back (timeMs ([&]
+        {
+            URLDownloadThread thread ("download", nullptr, nullptr, url, ourFile.getFullPathName(),
+                                      nullptr, (float) data.getSize(), &progress, nullptr, &success, &errorCode);
+            thread.waitForThreadToExit (-1);
+        }));
+
+        if (! success || ourFile.getSize() != (juce::int64) data.getSize() || curlFile.getSize() != ourFile.getSize())
+        {
+            std::printf ("a download was incomplete (ours %s, %lld bytes; curl %lld bytes)\n",
+                         success ? "ok" : "failed", (long long) ourFile.getSize(), (long long) curlFile.getSize());
+            return 1;
+        }
+    }
+
+    store.stop();
+
+    auto curlMs = median (curlTimes), ourMs = median (ourTimes);
+    std::printf ("curl -s -o:               %8.1f ms\n", curlMs);
+    std::printf ("URLDownloadThread:        %8.1f ms\n", ourMs);
+    std::printf ("ratio URLDownloadThread / curl: %.2f\n", ourMs / curlMs);
+    std::printf ("medians of 5 rounds\n");
+
+    root.deleteRecursively();
+    return 0;
+}
