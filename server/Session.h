@@ -17,6 +17,7 @@ class Scanner;
 class InstallHeader;
 struct InstallItem;
 struct DependencyItem;
+struct SetupItem;
 
 /**
     The client of the store server, and the context of one install job.
@@ -390,6 +391,18 @@ public:
     juce::String getLastAnswer() const                                  { return lastAnswer; }
     juce::String getRememberedBackupPath() const                        { return rememberedBackupPath; }
 
+    //==============================================================================
+    /** Makes the setup plug-ins of an S4 library's setups (SessionSetups.cpp): for each item
+        the templates are unpacked from the S4 repository's "Patches/orvelant.patches", the
+        setup maker writes configurations and plug-ins for the formats of the S4 variant, the
+        setup file goes to "Setups/" and the unpacked templates are removed again. Fails with
+        "Patches file error - installation canceled" when the archive is missing and with
+        "ASTATUS101 Installation canceled" when a setup can't be made. */
+    juce::Result makeSetups (const juce::Array<SetupItem>& items);
+
+    /** Writes setupsFolder + "S4" + setupName + ".xml"; a failure is only logged. */
+    void writeSetupFile (const juce::String& setupsFolder, const juce::String& setupName);
+
 private:
     juce::String computerIdentification, operatingSystemUserName;
     SettingsBlock* const settings;
@@ -462,6 +475,8 @@ private:
     void completeDeleteList (InstallHeader& header, int targetMask);
     void readProductKindFromHistory (const juce::String& historyText, int& targetMask);
     juce::String finishJob (juce::String result);
+
+    friend class OrvelantSetupMaker;    // its messages wait for the user like the job's questions
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };
