@@ -234,10 +234,12 @@ PlatformProcess::~PlatformProcess()
 bool PlatformProcess::start (const juce::StringArray& arguments, const String& startFolder, bool ownSession)
 {
     errorText.clear();
+    errorCode = 0;
 
     if (processId > 0 && isRunning())
     {
         errorText = "A program started before is still running";
+        errorCode = EBUSY;
         return false;
     }
 
@@ -246,7 +248,11 @@ bool PlatformProcess::start (const juce::StringArray& arguments, const String& s
     errorText = prepare (arguments, startFolder, launch);
 
     if (errorText.isNotEmpty())
+    {
+        // no program named at all, else a program or start folder that isn't there
+        errorCode = arguments.isEmpty() || arguments[0].trim().isEmpty() ? EINVAL : ENOENT;
         return false;
+    }
 
     int error = 0;
     auto pid = spawn (*launch, false, ownSession, error);
@@ -254,6 +260,7 @@ bool PlatformProcess::start (const juce::StringArray& arguments, const String& s
     if (pid < 0)
     {
         errorText = "Can't start " + arguments[0] + ": " + SystemInfo::getErrorText (error);
+        errorCode = error;
         return false;
     }
 

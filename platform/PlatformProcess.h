@@ -52,6 +52,10 @@ public:
     /** Why the last start failed; empty after a successful start. */
     juce::String getErrorText() const           { return errorText; }
 
+    /** The system's error number of the last failed start (as SystemInfo::getErrorText reads
+        it); 0 after a successful start. */
+    int getErrorCode() const noexcept           { return errorCode; }
+
     /** Ends the running child at once. */
     bool kill();
 
@@ -88,6 +92,7 @@ private:
     int processId = 0;
     int exitCode = -1;
     juce::String errorText;
+    int errorCode = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlatformProcess)
 };

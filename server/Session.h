@@ -18,6 +18,7 @@ class InstallHeader;
 struct InstallItem;
 struct DependencyItem;
 struct SetupItem;
+struct EnginePlacement;
 
 /**
     The client of the store server, and the context of one install job.
@@ -403,6 +404,32 @@ public:
     /** Writes setupsFolder + "S4" + setupName + ".xml"; a failure is only logged. */
     void writeSetupFile (const juce::String& setupsFolder, const juce::String& setupName);
 
+    //==============================================================================
+    // The engine and framework dependencies (SessionDependencies.cpp) and the external
+    // installers (SessionInstallers.cpp).
+
+    /** MAGIC and VENDOR (through vendor) of the product an engine copy is placed for: the
+        values read from its ".XML" during this job when there are any, else those of the file. */
+    juce::String getMagic (const juce::String& xmlPath, const juce::String& productName, juce::String& vendor);
+
+    /** Appends a folder to the machine-wide "Path" unless it is an element of it already. */
+    static void addFolderToSystemPath (const juce::String& folder);
+
+    /** Runs an installer program (the program, then its arguments; never through a shell) in the
+        start folder and waits for it without limit. Empty when it ended with exit code 0, else
+        "External installer was canceled", or the command line and start folder when it could
+        not be started. */
+    juce::String runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder);
+
+    /** After a system-wide installer has run: points its configuration at the 64-bit VST3 folder
+        and adds (or, with removal, removes) its pseudo descriptor to the pending cache changes.
+        Other headers are left alone; the result is always empty. */
+    juce::String registerSystemWideDescriptor (const InstallHeader& header, bool removal);
+
+    /** The installer program an item names: a file inside the work folder, or an invalid File
+        when the path leaves it or names no file. */
+    static juce::File findInstallerProgram (const juce::String& workFolder, const juce::String& componentPathId);
+
 private:
     juce::String computerIdentification, operatingSystemUserName;
     SettingsBlock* const settings;
@@ -477,6 +504,16 @@ private:
     juce::String finishJob (juce::String result);
 
     friend class OrvelantSetupMaker;    // its messages wait for the user like the job's questions
+    juce::String installFramework (const juce::String& userName, const juce::String& password,
+                                   const DependencyItem& dependency, int targetMask,
+                                   InstallHeader& histoHeader, InstallHeader& parent);
+    juce::String runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder,
+                                       const juce::String& commandLine);
+    juce::String placeEngineFile (InstallHeader& engineHeader, const InstallHeader& parent,
+                                  const juce::File& file, const juce::String& filePath, juce::String destination,
+                                  const EnginePlacement& names, const juce::String& productFolder,
+                                  const juce::String& resourcesFolder, const juce::String& magic,
+                                  juce::String& vendor);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

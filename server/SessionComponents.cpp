@@ -351,36 +351,3 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
     writeHistoryFile (header, productFolder);
     return {};
 }
-
-//==============================================================================
-// The engine and framework dependencies and the external installers are placed by steps of
-// their own that this version does not have yet: a job that needs one ends with an error
-// instead of leaving a product half installed and reported as done.
-
-juce::String Session::installDependency (const juce::String&, const juce::String&,
-                                         const DependencyItem& dependency, int, InstallHeader& parent)
-{
-    log ("Session::installDependency (" + dependency.itemId + ")");
-    auto message = "Dependency " + dependency.itemId + " of " + parent.itemId
-                 + " can't be installed: engine and framework installation is not available in this version";
-    log (message);
-    return message;
-}
-
-juce::String Session::installEngineDependencyComponent (InstallHeader& engineHeader, const juce::String&)
-{
-    log ("Session::installEngineDependencyComponent()");
-    auto message = "Component " + engineHeader.itemId
-                 + " can't be placed: engine installation is not available in this version";
-    log (message);
-    return message;
-}
-
-juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem& item,
-                                        const juce::String& workFolder, bool)
-{
-    auto message = "External installer " + workFolder + item.componentPathId + " of " + header.itemId
-                 + " can't be run: external installers are not available in this version";
-    log (message);
-    return message;
-}

@@ -1,0 +1,140 @@
+#include "Session.h"
+#include "install/InstallHeader.h"
+#include "platform/PlatformProcess.h"
+#include "platform/WinePaths.h"
+#include "settings/JXWrapper.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+    const char* const silentArgument = "/VERYSILENT";
+    const char* const searchPathKey = "defaultPluginSearchPath";
+
+    /** The command line a Windows program would be started with, for the log. */
+    juce::String commandLineOf (const juce::StringArray& arguments)
+    {
+        juce::String line = "\"" + arguments[0] + "\"";
+
+        for (int i = 1; i < arguments.size(); ++i)
+            line << " " << (arguments[i].containsChar (' ') ? arguments[i].quoted() : arguments[i]);
+
+        return line;
+    }
+
+    /** The real path of an existing file or folder, links resolved; empty when there is none. */
+    juce::String realPathOf (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+        return realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String (juce::CharPointer_UTF8 (resolved))
+                                                                                  : juce::String();
+    }
+}
+
+//==============================================================================
+juce::File Session::findInstallerProgram (const juce::String& workFolder, const juce::String& componentPathId)
+{
+    // A path inside the unpacked archive: relative, and no element that climbs out of it.
+    if (componentPathId.isEmpty() || componentPathId.startsWithChar ('/') || componentPathId.startsWithChar ('\\')
+         || componentPathId.containsChar (':'))
+        return {};
+
+    for (auto& element : juce::StringArray::fromTokens (componentPathId, "/\\", {}))
+        if (element == "..")
+            return {};
+
+    auto folder = WinePaths::toHost (workFolder);
+    auto program = WinePaths::toHost (workFolder + componentPathId);
+
+    if (folder == juce::File() || program == juce::File() || ! program.existsAsFile())
+        return {};
+
+    // Links included: what runs must lie inside the work folder.
+    auto realFolder = realPathOf (folder);
+    auto realProgram = realPathOf (program);
+
+    if (realFolder.isEmpty() || ! realProgram.startsWith (realFolder + "/"))
+        return {};
+
+    return juce::File (realProgram);
+}
+
+juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem& item,
+                                        const juce::String& workFolder, bool removal)
+{
+    const auto programPath = workFolder + item.componentPathId;
+    const juce::StringArray arguments { programPath, silentArgument };
+    auto program = findInstallerProgram (workFolder, item.componentPathId);
+
+    if (program == juce::File())
+    {
+        log ("External installer refused - not a file of the unpacked archive: " + programPath);
+        return "ASTATUS100";
+    }
+
+    // Unpacked files don't keep their permission to run.
+    PlatformProcess::makeExecutable (program.getFullPathName());
+
+    if (runExternalInstaller ({ program.getFullPathName(), silentArgument }, workFolder, commandLineOf (arguments)).isNotEmpty())
+        return "ASTATUS100";
+
+    registerSystemWideDescriptor (header, removal);
+    return {};
+}
+
+juce::String Session::runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder)
+{
+    return runExternalInstaller (arguments, startFolder, commandLineOf (arguments));
+}
+
+juce::String Session::runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder,
+                                            const juce::String& commandLine)
+{
+    PlatformProcess process;
+
+    if (! process.start (arguments, startFolder))
+    {
+        log ("CreateProcess failed (" + juce::String (process.getErrorCode()) + ")");
+        auto result = "Command line: " + commandLine + ", startup directory: " + startFolder;
+        log (result);
+        return result;
+    }
+
+    process.waitForExit (-1);
+    return process.getExitCode() != 0 ? juce::String ("External installer was canceled") : juce::String();
+}
+
+juce::String Session::registerSystemWideDescriptor (const InstallHeader& header, bool removal)
+{
+    if (settings == nullptr)
+        return {};
+
+    const std::pair<juce::String, juce::String> systemWide[] {
+        { "INSTALLER-TAVLINSYSTEMWIDE", settings->tavlinSWSettingsPath },
+        { "INSTALLER-TAVLINSPHERESYSTEMWIDE", settings->tavlinSphereSWSettingsPath }
+    };
+
+    for (auto& [itemId, folder] : systemWide)
+    {
+        if (! header.itemId.equalsIgnoreCase (itemId))
+            continue;
+
+        // The installed product looks for plug-ins where ours go.
+        auto configFile = WinePaths::toHost (folder + "config.json");
+        JXWrapper config (configFile);
+
+        if (config.getNotation() != JXWrapper::none)
+        {
+            for (int guard = 0; config.has (searchPathKey) && guard < 1000; ++guard)
+                config.remove (searchPathKey);
+
+            config.setValue (config.getCurrent(), searchPathKey, settings->vst3x64PluginPath);
+            config.save (configFile);
+        }
+
+        getPendingCacheChanges().add ((removal ? "-" : "+") + folder + itemId + ".S2S");
+    }
+
+    return {};
+}

@@ -1,0 +1,427 @@
+#include "support/StoreTestBase.h"
+#include "support/TestEnvironment.h"
+#include "install/HistoryFile.h"
+#include "platform/PlatformRegistry.h"
+#include "platform/SystemEnvironment.h"
+#include "platform/WinePaths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+/**
+    The demo catalogue's products with their engine and framework, and its external installers,
+    installed by the demo user. The catalogue is a copy of the demo catalogue with one product
+    added: "INSTALLER-PROBE", whose installer and uninstaller are small scripts that write their
+    start folder and arguments to a file, and whose archive holds an "exe" update item outside
+    "INSTALLER/" that must neither run nor be copied.
+*/
+class DependencyTest  : public StoreTestBase
+{
+protected:
+    void SetUp() override
+    {
+        auto demo = StoreServer::getDemoCatalogue();
+        ASSERT_TRUE (demo.isDirectory()) << "the demo catalogue is built with the store";
+
+        catalogueFolder = TestEnvironment::makeTempFolder ("demo-catalogue");
+        ASSERT_TRUE (demo.copyDirectoryTo (catalogueFolder));
+
+        for (auto* folder : { "VST2", "VST3", "AAX", "Repo", "Stage", "Windows", "Program Files", "Program Files (x86)",
+                              "Tavlin", "Sphere" })
+            WinePaths::getDriveC().getChildFile (folder).deleteRecursively();
+
+        PlatformRegistry::deleteValue (SystemEnvironment::getSystemPathValuePath());
+
+        probeFile = TestEnvironment::makeTempFolder ("probe").getChildFile ("runs.txt");
+        auto catalogue = juce::JSON::parse (catalogueFolder.getChildFile ("catalogue.json"));
+        addProbeProduct (catalogue);
+
+        startStore (catalogue, "demo@orvelant.test", "Velvet-Heron-42");
+
+        settings.stageAreaPath = "c:\\Stage\\";
+        settings.uuid = "{0A1B}";
+        settings.vst2x64PluginPath = "c:\\VST2\\";
+        settings.vst3x64PluginPath = "c:\\VST3\\";
+        settings.aaxx64PluginPath = "c:\\AAX\\";
+        settings.s4RepositoryPath = "c:\\Repo\\";
+        settings.system32Path = "c:\\Windows\\SysWOW64\\";
+        settings.system64Path = "c:\\Windows\\Sysnative\\";
+        settings.tavlinSWSettingsPath = "c:\\Tavlin\\";
+        settings.tavlinSphereSWSettingsPath = "c:\\Sphere\\";
+        settings.engineType = 1;
+
+        logInWithPassword();
+        store.clearRequestLog();
+        clearLog();
+
+        session->setMessageCallback (&DependencyTest::onMessage);
+        session->setMessageContext (this, 0);
+        session->setPendingCacheChanges (&cacheChanges);
+    }
+
+    /** Runs the operation on a worker thread that is the Session's worker; waits for it. */
+    juce::String runJob (std::function<juce::String()> operation)
+    {
+        struct JobThread  : public juce::Thread
+        {
+            JobThread (Session& s, std::function<juce::String()> op)  : juce::Thread ("job"), session (s), job (std::move (op)) {}
+
+            void run() override
+            {
+                session.setWorkerThread (this);
+                result = job();
+                session.setWorkerThread (nullptr);
+            }
+
+            Session& session;
+            std::function<juce::String()> job;
+            juce::String result;
+        };
+
+        JobThread thread (*session, std::move (operation));
+        thread.startThread();
+        thread.waitForThreadToExit (-1);
+        return thread.result;
+    }
+
+    juce::String install (const juce::String& itemId, int mask)
+    {
+        return runJob ([=] { return session->installProduct (settings.userName, settings.password, itemId, mask, mask); });
+    }
+
+    static juce::File host (const juce::String& windowsPath)     { return WinePaths::toHost (windowsPath); }
+
+    static bool fileContains (const juce::File& file, const char* text)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data))
+            return false;
+
+        auto* begin = static_cast<const char*> (data.getData());
+        auto* end = begin + data.getSize();
+        return std::search (begin, end, text, text + std::strlen (text)) != end;
+    }
+
+    std::function<int (const juce::String&)> answerer;
+    juce::StringArray questions, cacheChanges;
+    juce::File probeFile;
+
+    static constexpr int vst3x64 = 0x8406;
+    static constexpr int installerMask = 0x405;
+    static constexpr const char* ravenHistory = "c:\\VST3\\VELTA_RAVEN.orv";
+    static constexpr const char* frameworkFolder32 = "c:\\Program Files (x86)\\Brenholt\\Framework\\";
+    static constexpr const char* frameworkFolder64 = "c:\\Program Files\\Brenholt\\Framework\\";
+
+private:
+    static void onMessage (void* context, Session& session, const juce::String& text)
+    {
+        auto* self = static_cast<DependencyTest*> (context);
+        self->questions.add (text);
+        session.answerMessage (self->answerer != nullptr ? self->answerer (text) : Session::answerOk);
+    }
+
+    void addProbeProduct (juce::var& catalogue)
+    {
+        auto script = [this] (const char* word)
+        {
+            return juce::String ("#!/bin/sh\nprintf '%s|%s|%s\\n' '") + word + "' \"$(pwd)\" \"$*\" >> '"
+                 + probeFile.getFullPathName() + "'\nexit 0\n";
+        };
+
+        juce::ZipFile::Builder builder;
+        auto add = [&builder] (const juce::String& name, const juce::String& text)
+        {
+            builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true),
+                              6, name, juce::Time::getCurrentTime());
+        };
+
+        add ("INSTALLER/setup.exe", script ("install"));
+        add ("UNINSTALLER/uninstall.exe", script ("uninstall"));
+        add ("Tools/helper.exe", script ("helper"));
+
+        auto zipFile = catalogueFolder.getChildFile ("archives/INSTALLER-PROBE-1.0.zip");
+        {
+            juce::FileOutputStream out (zipFile);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (builder.writeToStream (out, nullptr));
+        }
+
+        auto component = [] (const char* id, const char* path, const char* role)
+        {
+            return object ({ { "componentId", id }, { "componentTypeId", "exe" }, { "componentPathId", path },
+                             { "packedId", "INSTALLER-PROBE-1.0" }, { "targetPathId", "$REPOSITORY\\" },
+                             { "formats", "any" }, { "arch", "any" }, { "role", role }, { "executable", true } });
+        };
+
+        auto release = object ({ { "releaseId", "1.0" }, { "releaseLongDesc", "Probe 1.0" }, { "releaseDate", "20240101" },
+                                 { "releaseSize", 1 },
+                                 { "components", juce::Array<juce::var> { component ("PROBE-SETUP", "INSTALLER/setup.exe", "update"),
+                                                                          component ("PROBE-HELPER", "Tools/helper.exe", "update"),
+                                                                          component ("PROBE-UNSETUP", "UNINSTALLER/uninstall.exe", "uninstall") } },
+                                 { "dependencies", juce::Array<juce::var>() } });
+
+        auto product = object ({ { "itemId", "INSTALLER-PROBE" }, { "itemShortDesc", "Probe" }, { "itemTypeFlag", "I" },
+                                 { "targetMaskNum", installerMask }, { "itemTypeId", "" }, { "itemDeveloperId", "BRENHOLT" },
+                                 { "catShortDesc", "Installer" }, { "masterId", "INSTALLER-PROBE" },
+                                 { "targetPathId", "$REPOSITORY\\" }, { "itemDate", "20240101" }, { "options", juce::Array<juce::var>() },
+                                 { "listed", true }, { "releases", juce::Array<juce::var> { release } } });
+
+        catalogue["items"].getArray()->add (product);
+        catalogue["archives"].getDynamicObject()->setProperty ("INSTALLER-PROBE-1.0",
+            object ({ { "file", "archives/INSTALLER-PROBE-1.0.zip" }, { "size", (int) zipFile.getSize() } }));
+
+        for (auto& u : *catalogue["users"].getArray())
+            if (u["email"] == "demo@orvelant.test")
+                u["owned"].getArray()->add (object ({ { "itemId", "INSTALLER-PROBE" }, { "grantMaskNum", installerMask } }));
+    }
+};
+
+//==============================================================================
+TEST_F (DependencyTest, VeltaProductInstallsWithItsEngineAndFramework)
+{
+    auto result = install ("VELTA-RAVEN", vst3x64);
+    ASSERT_EQ (result, "") << logText();
+
+    // the engine's VST3 bundle under the product's name, both binaries renamed, 2.3.1 unpatched
+    auto x64 = host ("c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3");
+    auto x86 = host ("c:\\VST3\\Raven.vst3\\Contents\\x86-win\\Raven.vst3");
+    EXPECT_TRUE (fileContains (x64, "Qel VST3 x86_64 2.3.1"));
+    EXPECT_TRUE (fileContains (x64, "QELSORVEXVST3"));
+    EXPECT_TRUE (fileContains (x86, "Qel VST3 x86 2.3.1"));
+    EXPECT_FALSE (host ("c:\\VST3\\Raven.vst3\\Contents\\x86-win\\Qel x86.vst3").exists());
+    EXPECT_TRUE (host ("c:\\VST3\\Raven.vst3\\Contents\\Resources\\Version.txt").existsAsFile());
+    EXPECT_FALSE (host ("c:\\VST3\\Qel.vst3").exists());
+    EXPECT_TRUE (logText().contains ("Patching of VST3 engine skipped (QEL version >= 2.3.x)"));
+    EXPECT_TRUE (logText().contains ("Component ENGINE will update component VELTA-RAVEN"));
+    EXPECT_TRUE (logText().contains ("Magic RAV-0110 reused"));
+
+    // the framework left the system folders for folders of its own
+    EXPECT_EQ (settings.system32Path, frameworkFolder32);
+    EXPECT_EQ (settings.system64Path, juce::String (frameworkFolder64));
+    EXPECT_TRUE (host (juce::String (frameworkFolder32) + "brenholt_rt.dll").existsAsFile());
+    EXPECT_TRUE (host (juce::String (frameworkFolder32) + "brenholt_rt64.dll").existsAsFile())
+        << "a header's files go to the header's own folder";
+    EXPECT_EQ (Session::readHistoryReleaseId (juce::String (frameworkFolder32) + "BRENHOLT_RUNTIME.orv"), "0105");
+    EXPECT_FALSE (host ("c:\\Windows").exists());
+    EXPECT_EQ (SystemEnvironment::getSystemPath(), "") << "the history path named a system folder, not the framework's";
+
+    // the requests, in member order
+    auto histo = bodiesOf ("/getOrvelantRetrieveHisto");
+    ASSERT_EQ (histo.size(), 2);
+    EXPECT_EQ (histo[0], "{\"token\":\"" + settings.token + "\",\"history\":null,\"releaseId\":\"2.3.1\","
+                         "\"itemId\":\"ENGINE\",\"grantMaskNum\":null,\"targetMaskNum\":\"33798\"}");
+    EXPECT_TRUE (histo[1].contains ("\"itemId\":\"FRAMEWORK-VCRT\""));
+
+    auto updates = bodiesOf ("/getOrvelantRetrieveUpdate");
+    ASSERT_EQ (updates.size(), 1);
+    EXPECT_TRUE (updates[0].startsWith ("{\"token\":\"" + settings.token + "\",\"history\":{"));
+    EXPECT_TRUE (updates[0].endsWith (",\"releaseId\":\"0105\",\"itemId\":\"FRAMEWORK-VCRT\",\"grantMaskNum\":null,\"targetMaskNum\":33798}"))
+        << updates[0];
+    EXPECT_TRUE (logText().contains ("Framework history file not found, using defaults"));
+
+    EXPECT_EQ (Session::readHistoryReleaseId (ravenHistory), "1.10");
+    EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+}
+
+TEST_F (DependencyTest, DowngradePatchesTheOlderEngineAndKeepsTheNewerFramework)
+{
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+    store.clearRequestLog();
+    clearLog();
+
+    auto result = runJob ([this] { return session->installProductUpdate (settings.userName, settings.password, "1.8", ravenHistory); });
+    ASSERT_EQ (result, "") << logText();
+
+    // engine 2.2.7 is patched with the product's identity
+    for (auto* path : { "c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3", "c:\\VST3\\Raven.vst3\\Contents\\x86-win\\Raven.vst3" })
+    {
+        auto binary = host (path);
+        EXPECT_TRUE (fileContains (binary, "2.2.7")) << path;
+        EXPECT_TRUE (fileContains (binary, "RAV-0018")) << path;
+        EXPECT_FALSE (fileContains (binary, "qEl9")) << path;
+        EXPECT_FALSE (fileContains (binary, "QELSORVEXVST3")) << path;
+        EXPECT_TRUE (fileContains (binary, "Brenholt Audio")) << path;
+    }
+
+    EXPECT_FALSE (logText().contains ("Patching of VST3 engine skipped"));
+    EXPECT_FALSE (host ("c:\\Stage\\ENGINE\\ENGINE\\{0A1B}VST3Resources\\Raven.vst3").exists()) << "the patched copy goes";
+
+    // framework 0105 stays: nothing is asked for it, nothing placed
+    EXPECT_TRUE (logText().contains ("Installed framework is newer (0105) and will not be overwritten with 0104"));
+    EXPECT_EQ (bodiesOf ("/getOrvelantRetrieveUpdate").size(), 1) << "only the product's own update";
+    EXPECT_FALSE (host (juce::String (frameworkFolder32) + "brenholt_rt_compat.dll").exists());
+    EXPECT_EQ (Session::readHistoryReleaseId (juce::String (frameworkFolder32) + "BRENHOLT_RUNTIME.orv"), "0105");
+
+    // the framework's history now lies in a framework folder: both join the machine-wide path
+    EXPECT_EQ (SystemEnvironment::getSystemPath(), juce::String (frameworkFolder32) + ";" + frameworkFolder64);
+    EXPECT_EQ (Session::readHistoryReleaseId (ravenHistory), "1.8");
+}
+
+TEST_F (DependencyTest, EngineTypeChoosesTheFirstEngineRequest)
+{
+    struct Case { int engineType; juce::StringArray masks; const char* logged; };
+    const Case cases[] {
+        { 1, { "33798" }, nullptr },
+        { 2, { "37894" }, "Session::installDependency(ENGINE) - legacy engine requested" },
+        { 3, { "41990", "33798" }, "Engine type not available (41990) - installing standard engine" }
+    };
+
+    for (auto& c : cases)
+    {
+        settings.engineType = c.engineType;
+        store.clearRequestLog();
+        clearLog();
+
+        ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+
+        juce::StringArray engineMasks;
+
+        for (auto& body : bodiesOf ("/getOrvelantRetrieveHisto"))
+        {
+            auto parsed = juce::JSON::parse (body);
+
+            if (parsed["itemId"] == "ENGINE")
+                engineMasks.add (parsed["targetMaskNum"].toString());
+            else
+                EXPECT_EQ (parsed["targetMaskNum"].toString(), "33798") << "a framework ignores the engine type";
+        }
+
+        EXPECT_EQ (engineMasks, c.masks) << "engine type " << c.engineType;
+
+        if (c.logged != nullptr)
+            EXPECT_TRUE (logText().contains (c.logged)) << logText();
+
+        EXPECT_TRUE (host ("c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3").existsAsFile());
+    }
+}
+
+TEST_F (DependencyTest, DamagedFrameworkHistoryIsRecreated)
+{
+    settings.system32Path = frameworkFolder32;
+    settings.system64Path = frameworkFolder64;
+    auto historyFile = host (juce::String (frameworkFolder32) + "BRENHOLT_RUNTIME.orv");
+
+    struct Case { const char* text; const char* notice; };
+    const Case cases[] {
+        { "", "Empty framework history file will be recreated" },
+        { "{\"itemId\":", "Corrupted framework history file will be recreated" },
+        { "[1,2]", "Corrupted framework history file will be recreated" }
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (historyFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (historyFile.replaceWithText (c.text));
+        questions.clear();
+        store.clearRequestLog();
+        clearLog();
+
+        ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+
+        EXPECT_EQ (questions, juce::StringArray (c.notice)) << c.text;
+        EXPECT_TRUE (logText().contains (c.notice));
+
+        auto updates = bodiesOf ("/getOrvelantRetrieveUpdate");
+        ASSERT_EQ (updates.size(), 1);
+        EXPECT_TRUE (updates[0].contains ("\"itemId\":\"FRAMEWORK-VCRT\"")) << "the defaults went out";
+        EXPECT_EQ (Session::readHistoryReleaseId (historyFile.getFullPathName()), "0105");
+    }
+
+    // a usable history goes out as it stands
+    auto text = historyFile.loadFileAsString();
+    store.clearRequestLog();
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+    auto updates = bodiesOf ("/getOrvelantRetrieveUpdate");
+    ASSERT_EQ (updates.size(), 1);
+    EXPECT_EQ (updates[0], "{\"token\":\"" + settings.token + "\",\"history\":" + text
+                           + ",\"releaseId\":\"0105\",\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}");
+}
+
+//==============================================================================
+TEST_F (DependencyTest, SystemWideInstallerRunsAndPointsItsConfigurationAtTheVst3Folder)
+{
+    ASSERT_TRUE (host ("c:\\Tavlin").createDirectory());
+    ASSERT_TRUE (host ("c:\\Tavlin\\config.json").replaceWithText ("{\"defaultPluginSearchPath\":\"d:\\\\old\",\"theme\":\"dark\"}"));
+
+    ASSERT_EQ (install ("INSTALLER-TAVLINSYSTEMWIDE", installerMask), "") << logText();
+
+    auto config = juce::JSON::parse (host ("c:\\Tavlin\\config.json"));
+    ASSERT_TRUE (config.isObject());
+    EXPECT_EQ (config["defaultPluginSearchPath"].toString(), "c:\\VST3\\");
+    EXPECT_EQ (config["theme"].toString(), "dark");
+    EXPECT_EQ (config.getDynamicObject()->getProperties().size(), 2);
+
+    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
+    EXPECT_EQ (Session::readHistoryReleaseId ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"), "1.3.0");
+    EXPECT_TRUE (logText().contains ("External installer detected!"));
+    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER").exists()) << "the installer isn't copied";
+
+    // its uninstaller runs the same way and takes the descriptor back
+    cacheChanges.clear();
+    auto result = runJob ([this] { return session->uninstall (settings.userName, settings.password,
+                                                              "c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"); });
+    ASSERT_EQ (result, "") << logText();
+    EXPECT_EQ (cacheChanges, juce::StringArray ("-c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
+    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv").exists());
+}
+
+TEST_F (DependencyTest, SphereInstallerWithoutConfigurationStillRegistersItsDescriptor)
+{
+    ASSERT_EQ (install ("INSTALLER-TAVLINSPHERESYSTEMWIDE", installerMask), "") << logText();
+
+    EXPECT_FALSE (host ("c:\\Sphere\\config.json").exists()) << "a missing configuration isn't made";
+    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.S2S"));
+    EXPECT_TRUE (host ("c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.orv").existsAsFile());
+}
+
+TEST_F (DependencyTest, FailingInstallerStopsTheJobWithoutHistory)
+{
+    EXPECT_EQ (install ("INSTALLER-BRENHOLTCONNECT", installerMask), "ASTATUS100");
+    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-BRENHOLTCONNECT.orv").exists());
+    EXPECT_FALSE (logText().contains ("CreateProcess failed")) << "it started; its exit code failed it";
+}
+
+TEST_F (DependencyTest, InstallerRunsSilentlyInTheWorkFolderAndOnlyItsOwnItemsRun)
+{
+    ASSERT_EQ (install ("INSTALLER-PROBE", installerMask), "") << logText();
+
+    juce::StringArray runs;
+    probeFile.readLines (runs);
+    runs.removeEmptyStrings();
+    ASSERT_EQ (runs.size(), 1) << runs.joinIntoString ("\n") << "\n" << logText();
+
+    auto fields = juce::StringArray::fromTokens (runs[0], "|", {});
+    EXPECT_EQ (fields[0], "install");
+    EXPECT_EQ (juce::File (fields[1]).getFileName(), "{0A1B}temp0") << "started in the work folder";
+    EXPECT_TRUE (fields[1].contains ("INSTALLER-PROBE"));
+    EXPECT_EQ (fields[2], "/VERYSILENT");
+
+    EXPECT_FALSE (host ("c:\\Repo\\Tools").exists()) << "an exe item outside INSTALLER/ is neither run nor copied";
+    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER").exists());
+    EXPECT_TRUE (host ("c:\\Repo\\INSTALLER-PROBE.orv").existsAsFile());
+    EXPECT_TRUE (cacheChanges.isEmpty()) << "only the system-wide installers report a descriptor";
+
+    // uninstalling runs the uninstaller alone
+    probeFile.deleteFile();
+    runs.clear();
+    auto result = runJob ([this] { return session->uninstall (settings.userName, settings.password, "c:\\Repo\\INSTALLER-PROBE.orv"); });
+    ASSERT_EQ (result, "") << logText();
+
+    probeFile.readLines (runs);
+    runs.removeEmptyStrings();
+    ASSERT_EQ (runs.size(), 1) << runs.joinIntoString ("\n");
+    EXPECT_TRUE (runs[0].startsWith ("uninstall|"));
+    EXPECT_TRUE (runs[0].endsWith ("|/VERYSILENT"));
+    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-PROBE.orv").exists());
+}
+
+TEST_F (DependencyTest, InstallerThatCannotStartIsReportedWithItsCommandLine)
+{
+    auto result = session->runExternalInstaller ({ "c:\\Stage\\missing\\setup.exe", "/VERYSILENT" }, "c:\\Stage\\");
+
+    EXPECT_EQ (result, "Command line: \"c:\\Stage\\missing\\setup.exe\" /VERYSILENT, startup directory: c:\\Stage\\");
+    EXPECT_TRUE (logText().contains ("CreateProcess failed (")) << logText();
+    EXPECT_TRUE (logText().contains (result));
+}
