@@ -425,3 +425,73 @@ TEST_F (DependencyTest, InstallerThatCannotStartIsReportedWithItsCommandLine)
     EXPECT_TRUE (logText().contains ("CreateProcess failed (")) << logText();
     EXPECT_TRUE (logText().contains (result));
 }
+
+//==============================================================================
+TEST_F (DependencyTest, EngineBinariesTakeTheProductsNameInEveryFormat)
+{
+    struct Case { int mask; const char* placed; const char* absent; };
+    const Case cases[] {
+        { 0x4406,  "c:\\VST2\\Raven.dll", "c:\\VST2\\Qel.dll" },
+        { 0x20406, "c:\\AAX\\Raven.aaxplugin\\Contents\\x64\\Raven.aaxplugin", "c:\\AAX\\velta.aaxplugin" },
+        { 0x20405, "c:\\AAX x86\\Raven.aaxplugin\\Contents\\Win32\\Raven.aaxplugin",
+                   "c:\\AAX x86\\Raven.aaxplugin\\Contents\\Win32\\velta x86.aaxplugin" }
+    };
+
+    settings.aaxx86PluginPath = "c:\\AAX x86\\";
+    settings.aaxPresetsPath = "c:\\Presets\\";
+
+    for (auto& c : cases)
+    {
+        clearLog();
+        ASSERT_EQ (install ("VELTA-RAVEN", c.mask), "") << logText();
+        EXPECT_TRUE (host (c.placed).existsAsFile()) << c.placed;
+        EXPECT_FALSE (host (c.absent).exists()) << c.absent;
+    }
+
+    EXPECT_TRUE (host ("c:\\AAX\\Raven.aaxplugin\\Contents\\Resources\\Version.txt").existsAsFile());
+    for (auto* folder : { "AAX x86", "Presets" })
+        WinePaths::getDriveC().getChildFile (folder).deleteRecursively();
+}
+
+TEST_F (DependencyTest, S4LibraryGetsItsEngineCopyAndItsSetups)
+{
+    session->setProductKind (false, true, false, false);
+    ASSERT_EQ (install ("SORVEX-S4", 0x4406), "") << logText();
+    ASSERT_TRUE (host ("c:\\Repo\\Patches\\orvelant.patches").existsAsFile());
+
+    clearLog();
+    session->setProductKind (false, false, true, false);
+    session->setS4Variant (1);
+    ASSERT_EQ (install ("S4-GRANDPIANO", 0x4406), "") << logText();
+
+    // the engine's VST2 binary under the library's name, in the library folder
+    EXPECT_TRUE (fileContains (host ("c:\\Repo\\Veltaplugins\\GrandPiano.dll"), "Qel VST2 x64 2.3.1"));
+    EXPECT_FALSE (host ("c:\\Repo\\Veltaplugins\\Qel.dll").exists());
+
+    // one setup, named after the library; its maker vendor became the developer
+    EXPECT_TRUE (host ("c:\\Repo\\Setups\\S4GrandPiano.xml").existsAsFile()) << logText();
+    EXPECT_TRUE (host ("c:\\VST2\\S4GrandPiano.dll").existsAsFile());
+    EXPECT_TRUE (fileContains (host ("c:\\VST2\\S4GrandPiano.xml"), "BRENHOLT")) << host ("c:\\VST2\\S4GrandPiano.xml").loadFileAsString();
+    EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+}
+
+TEST_F (DependencyTest, EngineCopyFailureAsksAndCancelEndsTheJob)
+{
+    // a folder where the binary has to go: the copy can't replace it
+    ASSERT_TRUE (host ("c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3\\blocked").createDirectory());
+
+    int asked = 0;
+    answerer = [&asked] (const juce::String& text)
+    {
+        if (! text.startsWith ("MSG001;"))
+            return (int) Session::answerOk;
+
+        return ++asked < 2 ? (int) Session::answerRetry : (int) Session::answerCancel;
+    };
+
+    EXPECT_EQ (install ("VELTA-RAVEN", vst3x64), "ASTATUS101 Installation canceled");
+    EXPECT_EQ (asked, 2) << "Retry copies again, Cancel ends";
+    ASSERT_FALSE (questions.isEmpty());
+    EXPECT_TRUE (questions[0].endsWith (";Qel.vst3;Raven.vst3")) << questions[0];
+    EXPECT_TRUE (logText().contains ("System error message: "));
+}
