@@ -495,3 +495,26 @@ TEST_F (DependencyTest, EngineCopyFailureAsksAndCancelEndsTheJob)
     EXPECT_TRUE (questions[0].endsWith (";Qel.vst3;Raven.vst3")) << questions[0];
     EXPECT_TRUE (logText().contains ("System error message: "));
 }
+
+TEST_F (DependencyTest, ExpiredTokenDuringTheFrameworkRequestIsRenewed)
+{
+    // the product, the engine and the framework requests use the token up; the framework's
+    // update request finds it expired
+    store.setTokenLifetime (3, 0);
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+
+    auto updates = bodiesOf ("/getOrvelantRetrieveUpdate");
+    ASSERT_EQ (updates.size(), 2);
+    EXPECT_NE (updates[0], updates[1]) << "sent again with the renewed token";
+    EXPECT_EQ (updates[1].fromFirstOccurrenceOf (",", true, false), updates[0].fromFirstOccurrenceOf (",", true, false));
+    EXPECT_EQ (Session::readHistoryReleaseId (juce::String (frameworkFolder32) + "BRENHOLT_RUNTIME.orv"), "0105");
+
+    // a renewal that fails ends the job with its error
+    logInWithPassword();
+    store.clearRequestLog();
+    store.failNextLogins (Session::maxTokenRenewals + 5);
+    auto result = install ("VELTA-RAVEN", vst3x64);
+    EXPECT_TRUE (result.startsWith ("STATUS")) << result;
+    EXPECT_NE (result, "STATUS604");
+    EXPECT_EQ (bodiesOf ("/getOrvelantRetrieveUpdate").size(), 1);
+}
