@@ -1,34 +1,83 @@
 #include "MainContentComponent.h"
+#include "OrvelantMainProgressBar.h"
+#include "settings/AppFolders.h"
+#include "ui/OrvelantLookAndFeelSearch.h"
+#include "server/Session.h"
+
+namespace
+{
+    struct TabInfo
+    {
+        int button, view;
+        const char* image;
+        const char* imageOn;
+        const char* logText;
+    };
+
+    // Left to right.
+    const TabInfo tabs[] = {
+        { MainContentComponent::homeTab,      Orvelant::homeView,      "home.png",      "home_on.png",      "<Home> button clicked" },
+        { MainContentComponent::purchasedTab, Orvelant::purchasedView, "purchased.png", "purchased_on.png", "<Purchased> button clicked" },
+        { MainContentComponent::searchTab,    Orvelant::searchView,    "search.png",    "search_on.png",    "<Search> button clicked" },
+        { MainContentComponent::updatesTab,   Orvelant::updatesView,   "updates.png",   "updates_on.png",   "<Updates> button clicked" } };
+}
 
 MainContentComponent::MainContentComponent (juce::DocumentWindow* mainWindow)
     : controller (std::make_unique<Orvelant>())
 {
-    setUp (mainWindow);
+    setUp (mainWindow, true);
 }
 
-MainContentComponent::MainContentComponent (juce::DocumentWindow* mainWindow, const juce::String& programFolder)
+MainContentComponent::MainContentComponent (juce::DocumentWindow* mainWindow, const juce::String& programFolder, bool runStartUp)
     : controller (std::make_unique<Orvelant> (programFolder))
 {
-    setUp (mainWindow);
+    setUp (mainWindow, runStartUp);
 }
 
-void MainContentComponent::setUp (juce::DocumentWindow* mainWindow)
+void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStartUp)
 {
     window = mainWindow;
     controller->mainWindow = mainWindow;
+    controller->content = this;
+    controller->viewport = &viewport;
 
-    headerImage = controller->getSkinImage ("header.png");
-    headerLoopImage = controller->getSkinImage ("header_loop.png");
-
+    header = std::make_unique<Header> (*controller);
     setBounds (10, 10, 10, 10);    // the window sizes the content afterwards
+
+    addAndMakeVisible (*header);
+    addChildComponent (controller->getStatusBar());
+    addAndMakeVisible (viewport);
+
+    for (auto& b : buttons)
+        addAndMakeVisible (b);
+
+    setNavigationEnabled (false);
+
+    for (auto& b : buttons)
+        b.addListener (this);
+
+    auto& images = *controller;
+
+    if (images.getSkinImage ("settings.png").isValid())
+        buttons[settingsButton].setImage (images.getSkinImage ("settings.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
+
+    if (images.getSkinImage ("purge.png").isValid())
+        buttons[purgeButton].setImage (images.getSkinImage ("purge.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
 
     viewport.setViewedComponent (controller.get(), false);
     viewport.setScrollBarsShown (true, false);
-    addAndMakeVisible (viewport);
+
+    buildSettingsMenu();
+    controller->setCurrentView (Orvelant::homeView);
+
+    if (runStartUp)
+        startTimer (startUpTimerId, 100);
 }
 
 MainContentComponent::~MainContentComponent()
 {
+    stopTimer (startUpTimerId);
+
     if (window != nullptr)
     {
         auto& s = controller->settings;
@@ -38,35 +87,241 @@ MainContentComponent::~MainContentComponent()
         s.mainWindowHeight = window->getHeight();
     }
 
+    filterBox.reset();
+    removeChildComponent (header.get());
+    header.reset();
+    removeChildComponent (&controller->getStatusBar());
     viewport.setViewedComponent (nullptr, false);
+    controller->content = nullptr;
+    controller->viewport = nullptr;
     controller.reset();
 }
 
+//==============================================================================
+void MainContentComponent::buildSettingsMenu()
+{
+    juce::PopupMenu help;
+    help.addItem (userManualId, "User Manual");
+    help.addItem (aboutId, "About...");
+
+    settingsMenu.clear();
+    settingsMenu.addItem (logoutId, "Logout (" + controller->settings.userName + ")");
+    settingsMenu.addItem (settingsId, "Settings", onShowSettings != nullptr);
+    settingsMenu.addSeparator();
+    settingsMenu.addSubMenu ("Help", help);
+    settingsMenu.addSeparator();
+    settingsMenu.addItem (exitId, "Exit");
+}
+
+void MainContentComponent::setNavigationEnabled (bool enabled)
+{
+    buttons[updatesTab].setEnabled (enabled);
+    header->repaint();
+}
+
+void MainContentComponent::updateTabImages (int currentView)
+{
+    for (auto& tab : tabs)
+    {
+        auto image = controller->getSkinImage (tab.view == currentView ? tab.imageOn : tab.image);
+        buttons[tab.button].setImage (image, Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
+    }
+
+    resized();
+}
+
+void MainContentComponent::setFilterBox (std::unique_ptr<juce::Component> box)
+{
+    filterBox = std::move (box);
+
+    if (filterBox != nullptr)
+    {
+        filterBox->setLookAndFeel (&controller->getSearchLookAndFeel());
+        addAndMakeVisible (*filterBox);
+        resized();
+    }
+}
+
+bool MainContentComponent::isPurgeButtonShown() const
+{
+    return controller->settings.stageAreaPath == AppFolders::getDefaultStageArea() || controller->settings.trash;
+}
+
+//==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-
-    if (headerImage.isValid())
-    {
-        g.drawImageAt (headerImage, 0, 0);
-
-        if (headerLoopImage.isValid() && headerLoopImage.getWidth() > 0)
-        {
-            int x = headerImage.getWidth();
-
-            do
-            {
-                g.drawImageAt (headerLoopImage, x, 0);
-                x += headerLoopImage.getWidth();
-            }
-            while (x < getWidth());
-        }
-    }
 }
 
 void MainContentComponent::resized()
 {
-    auto headerHeight = headerImage.getHeight();
-    viewport.setBounds (0, headerHeight, getWidth(), getHeight() - headerHeight);
-    controller->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (controller->getHeight(), viewport.getHeight()));
+    auto w = getWidth(), h = getHeight();
+    auto H = controller->getHeaderHeight();
+
+    header->setBounds (0, 0, w, H);
+    viewport.setBounds (0, H, w, h - H);
+
+    auto settingsImage = controller->getSkinImage ("settings.png");
+    auto purgeImage = controller->getSkinImage ("purge.png");
+    auto settingsX = w - settingsImage.getWidth() - 11;
+    auto& settings = buttons[settingsButton];
+    settings.setBounds (settingsX, H / 3 - 2, settingsImage.getWidth(), settingsImage.getHeight());
+
+    auto purgeShown = isPurgeButtonShown();
+    buttons[purgeButton].setVisible (purgeShown);
+    buttons[purgeButton].setBounds (settingsX - purgeImage.getWidth() - 5, H / 3 - 2, purgeImage.getWidth(), purgeImage.getHeight());
+
+    auto statusX = purgeShown ? w - settingsImage.getWidth() - purgeImage.getWidth() - 225
+                              : w - settingsImage.getWidth() - 220;
+    controller->getStatusBar().setBounds (statusX, H / 4, 200, 26);
+
+    // The tab row, centred, 5 pixels between the tabs.
+    int rowWidth = 0;
+
+    for (auto& tab : tabs)
+        rowWidth += buttons[tab.button].getWidth();
+
+    rowWidth += 5 * (juce::numElementsInArray (tabs) - 1);
+    auto x = (w - rowWidth) / 2;
+
+    for (auto& tab : tabs)
+    {
+        auto& b = buttons[tab.button];
+        b.setTopLeftPosition (x, 3);
+        x += b.getWidth() + 5;
+    }
+
+    controller->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (controller->getContentHeight(), viewport.getHeight()));
+
+    if (filterBox != nullptr)
+        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + 26);
+}
+
+//==============================================================================
+void MainContentComponent::timerCallback (int timerId)
+{
+    if (timerId != startUpTimerId)
+        return;
+
+    stopTimer (startUpTimerId);
+    controller->runStartUpSequence();
+}
+
+void MainContentComponent::buttonClicked (juce::Button* button)
+{
+    controller->log ("MainContentComponent::buttonClicked()");
+
+    if (controller->busyFlag)
+    {
+        controller->log ("Click ignored (busy)");
+        return;
+    }
+
+    if (filterBox != nullptr && button != &buttons[purchasedTab])
+        filterBox->setVisible (false);
+
+    if (button == &buttons[settingsButton])
+    {
+        if (controller->startUpFlag)
+            return;
+
+        auto result = showMenu ? showMenu (settingsMenu, *button)
+                               : settingsMenu.showMenu (juce::PopupMenu::Options().withTargetComponent (button));
+        handleMenuResult (result);
+        return;
+    }
+
+    if (button == &buttons[purgeButton])
+    {
+        if (controller->startUpFlag)
+            return;
+
+        controller->log ("<Purge> button clicked");
+        controller->purgeStageArea (controller->settings.stageAreaPath);
+        return;
+    }
+
+    for (auto& tab : tabs)
+        if (button == &buttons[tab.button])
+            tabClicked (tab.view);
+}
+
+void MainContentComponent::tabClicked (int view)
+{
+    if (view == Orvelant::purchasedView && controller->getCurrentView() == Orvelant::purchasedView)
+    {
+        if (filterBox != nullptr)
+        {
+            filterBox->setVisible (! filterBox->isVisible());
+
+            if (filterBox->isVisible())
+                filterBox->grabKeyboardFocus();
+        }
+
+        return;
+    }
+
+    if (filterBox != nullptr)
+        filterBox->setVisible (false);
+
+    if (view == controller->getCurrentView())
+        return;
+
+    for (auto& tab : tabs)
+        if (tab.view == view)
+            controller->log (tab.logText);
+
+    controller->viewHistory.clear();
+    controller->savedScrollPosition = { -1.0, -1.0 };
+    controller->setCurrentView (view);
+
+    if (view == Orvelant::purchasedView)
+    {
+        controller->filterText.clear();
+
+        if (filterBox != nullptr)
+            filterBox->setVisible (true);
+    }
+
+    controller->refresh();
+}
+
+void MainContentComponent::handleMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case logoutId:
+            controller->log ("<Logout> menu option selected");
+
+            if (! controller->busyFlag)
+                controller->logout();
+
+            break;
+
+        case settingsId:
+            controller->log ("<Settings> menu option selected");
+
+            if (! controller->busyFlag && onShowSettings)
+                onShowSettings();
+
+            break;
+
+        case exitId:
+            controller->log ("<Exit> menu option selected");
+            controller->requestQuit();
+            break;
+
+        case userManualId:
+            controller->log ("<Help/User manual> menu option selected");
+            controller->openAddress (userManualAddress);
+            break;
+
+        case aboutId:
+            controller->log ("<Help/About> menu option selected");
+            controller->showAboutDialog();
+            break;
+
+        default:
+            break;
+    }
 }

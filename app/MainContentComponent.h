@@ -1,35 +1,98 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "bmfont/BMFTextEditor.h"
+#include "ui/HandImageButton.h"
+#include "Header.h"
 #include "Orvelant.h"
 
 /**
-    The content of the main window: it owns the main controller, which lies in a viewport below
-    the header. When it is destroyed it copies the window's geometry into the settings, so the
-    controller writes it to the settings file on its way out.
+    The content of the main window: the header with the view tabs, the settings menu button and
+    the purge button, the status bar's place, the filter box's place, and the viewport in which the
+    controller lies below the header. It turns clicks into controller actions and, 100 ms after it
+    was built, starts the controller's start-up sequence.
+
+    When it is destroyed it copies the window's geometry into the settings, so the controller
+    writes it to the settings file on its way out.
 */
-class MainContentComponent : public juce::Component
+class MainContentComponent : public juce::Component,
+                             public juce::MultiTimer,
+                             public juce::Button::Listener,
+                             public juce::BMFTextEditor::BMFTextEditListener
 {
 public:
     explicit MainContentComponent (juce::DocumentWindow* mainWindow);
 
-    /** For tests: the program folder decides where the controller keeps its files. */
-    MainContentComponent (juce::DocumentWindow* mainWindow, const juce::String& programFolder);
+    /** For tests: the program folder decides where the controller keeps its files; without
+        runStartUp the start-up sequence is left to the test. */
+    MainContentComponent (juce::DocumentWindow* mainWindow, const juce::String& programFolder, bool runStartUp = true);
 
     ~MainContentComponent() override;
 
-    Orvelant& getController() noexcept   { return *controller; }
+    Orvelant& getController() noexcept          { return *controller; }
+    Header& getHeader() noexcept                { return *header; }
+    juce::Viewport& getViewport() noexcept      { return viewport; }
+
+    /** Menu item ids of the settings menu. */
+    enum MenuIds
+    {
+        logoutId = 1,
+        settingsId = 2,
+        exitId = 3,
+        userManualId = 4,
+        aboutId = 5
+    };
+
+    /** The online user manual, opened from the Help menu. */
+    static constexpr const char* userManualAddress = "https://help.brenholt-audio.com/articles/orvelant-desktop-user-manual";
+
+    /** Rebuilds the settings menu with the current user name. */
+    void buildSettingsMenu();
+    const juce::PopupMenu& getSettingsMenu() const noexcept     { return settingsMenu; }
+
+    /** Carries out a settings menu choice (0: dismissed). */
+    void handleMenuResult (int itemId);
+
+    /** Enables or disables the Updates tab and repaints the header. */
+    void setNavigationEnabled (bool enabled);
+
+    /** Gives the tabs their images for the current view. */
+    void updateTabImages (int currentView);
+
+    /** The filter box of the purchased view; the content owns it and keeps its place. */
+    void setFilterBox (std::unique_ptr<juce::Component> box);
+    juce::Component* getFilterBox() const noexcept              { return filterBox.get(); }
+
+    /** How a settings-menu click shows the menu; tests replace it to pick an item. */
+    std::function<int (const juce::PopupMenu&, juce::Component& target)> showMenu;
+
+    /** Opens the settings dialog from the menu; the menu item is disabled while it is unset. */
+    std::function<void()> onShowSettings;
+
+    enum ButtonIndex { settingsButton, purgeButton, homeTab, purchasedTab, searchTab, updatesTab, numButtons };
+    HandImageButton& getButton (int index) noexcept             { return buttons[index]; }
+
+    /** Whether the purge button is shown: a default stage area or TRASH on. */
+    bool isPurgeButtonShown() const;
+
+    static constexpr int startUpTimerId = 5;
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback (int timerId) override;
 
 private:
-    void setUp (juce::DocumentWindow* mainWindow);
+    void setUp (juce::DocumentWindow* mainWindow, bool runStartUp);
+    void tabClicked (int view);
 
     juce::DocumentWindow* window = nullptr;
     juce::Viewport viewport;
     std::unique_ptr<Orvelant> controller;
-    juce::Image headerImage, headerLoopImage;
+    HandImageButton buttons[numButtons];
+    juce::PopupMenu settingsMenu;
+    std::unique_ptr<Header> header;
+    std::unique_ptr<juce::Component> filterBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -1,4 +1,8 @@
 #include "Orvelant.h"
+#include "OrvelantMainProgressBar.h"
+#include "ProgramUpdateCheck.h"
+#include "ui/OrvelantLookAndFeel.h"
+#include "ui/OrvelantLookAndFeelSearch.h"
 #include "settings/AppFolders.h"
 #include "settings/SettingsFile.h"
 #include "platform/KnownFolders.h"
@@ -35,7 +39,12 @@ void Orvelant::construct (const juce::String& programFolder)
     versionDigits = juce::String ("2.6.037").removeCharacters (".");
 
     settings.url = settings.defaultServerAddress;
+    lookAndFeel = std::make_unique<OrvelantLookAndFeel>();
+    searchLookAndFeel = std::make_unique<OrvelantLookAndFeelSearch>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     loadFonts();
+    lookAndFeel->setLabelFont (getLoadedFont (textFont));
+    searchLookAndFeel->setLabelFont (getLoadedFont (textFont));
 
     loadSettings();
     serverList.loadServerList (settings.serversFile);
@@ -49,6 +58,7 @@ void Orvelant::construct (const juce::String& programFolder)
     AppFolders::checkStageArea (settings, [this] (const juce::String& warning) { showMessage (warning); });
     loadSkinImages();
 
+    statusBar = std::make_unique<OrvelantMainProgressBar> (getLoadedFont (textFont));
     chartTask = std::make_unique<ChartServerTask> (session.get());
     productInfoTask = std::make_unique<ProductInfoServerTask> (session.get());
 
@@ -66,9 +76,18 @@ Orvelant::~Orvelant()
     stopTimer();
     saveSettings();
 
+    statusBar.reset();
     productInfoTask.reset();
     chartTask.reset();
     session.reset();
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void Orvelant::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
 }
 
 void Orvelant::logCallback (void* context, const juce::String& message)
@@ -106,17 +125,6 @@ bool Orvelant::saveSettings()
                                LogCallback (&Orvelant::logCallback, this));
 }
 
-void Orvelant::showMessage (const juce::String& text)
-{
-    if (messagePresenter)
-    {
-        messagePresenter (text);
-        return;
-    }
-
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::NoIcon, "Orvelant Desktop", text, "OK", this);
-}
-
 void Orvelant::loadFonts()
 {
     // Each font only when all before it loaded; the interface falls back to system fonts otherwise.
@@ -152,13 +160,6 @@ void Orvelant::stopRequestThreads()
     session->stopRequestThread();
     chartTask->stopRequestThread();
     productInfoTask->stopRequestThread();
-}
-
-//==============================================================================
-void Orvelant::actionListenerCallback (const juce::String& message)
-{
-    if (message.startsWith ("MSG:"))
-        log (message.substring (4));
 }
 
 void Orvelant::timerCallback()

@@ -8,6 +8,11 @@
 
 class Session;
 class Scanner;
+class MainContentComponent;
+class OrvelantMainProgressBar;
+class OrvelantLookAndFeel;
+class OrvelantLookAndFeelSearch;
+class ProgramUpdateCheck;
 class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
@@ -45,11 +50,108 @@ public:
     /** Writes the whole settings block to the settings file. */
     bool saveSettings();
 
-    /** Shows a modal message with one button. */
+    //==============================================================================
+    /** Shows the text, split at its line breaks, in the message box with OK. */
     void showMessage (const juce::String& text);
 
-    /** When set, messages go here instead of the modal box (tests, headless runs). */
-    std::function<void (const juce::String&)> messagePresenter;
+    /** Shows the lines in the modal message box with the buttons of the flags
+        (OrvelantMessageEx::Flags); returns the pressed button's flag, 0 when it was closed. */
+    int showMessageBox (const juce::StringArray& lines, int flags);
+
+    /** Asks for the credentials: 1 when the user submitted them, 0 when the dialog was closed. */
+    int showLoginDialog();
+
+    void showAboutDialog();
+
+    /** Hands an address (web page, file or folder) to the system's default handler. */
+    void openAddress (const juce::String& address);
+
+    /** When set, openAddress hands the address here instead (tests). */
+    std::function<void (const juce::String&)> addressOpener;
+
+    //==============================================================================
+    /** Shows the status bar, sweeping; a non-empty text replaces the shown one. */
+    void showStatus (const juce::String& text);
+
+    /** Stops the sweep and hides the status bar. */
+    void hideStatus();
+
+    OrvelantMainProgressBar& getStatusBar() noexcept    { return *statusBar; }
+
+    //==============================================================================
+    enum Views
+    {
+        purchasedView = 0,
+        updatesView = 1,
+        searchView = 2,
+        productInfoView = 4,
+        homeView = 5
+    };
+
+    /** Stores the view and gives the tabs their images. */
+    void setCurrentView (int view);
+    int getCurrentView() const noexcept                 { return currentView; }
+
+    /** Runs once, from the main content's start-up timer: server redirect, program update check,
+        then the login dialog or a login with the remembered credentials, then a refresh. */
+    void runStartUpSequence();
+
+    /** Logs in with USERNAME and PASSWORD and fetches the vendor label. Returns the failure
+        (a status code or message, already shown to the user) or an empty text. */
+    juce::String connect();
+
+    /** Refreshes the current view (the handling of the empty action message). */
+    void refresh();
+
+    /** What a failed refresh request does: hides the status bar, logs prefix + result, shows the
+        result's description; a login error sends the user back to the login dialog, any other
+        keeps them logged in. */
+    void handleRefreshError (const juce::String& logPrefix, const juce::String& result);
+
+    /** True for the results that mean the credentials were refused. */
+    static bool isLoginError (const juce::String& result);
+
+    /** Forgets the vendor label and goes back to the login dialog. */
+    void logout();
+
+    /** Runs the stage-area purge for the path (with a trailing separator), after a confirmation. */
+    void purgeStageArea (const juce::String& path);
+
+    /** Asks the application to quit, as closing the main window does. */
+    void requestQuit();
+
+    /** Rebuilds the settings menu with the current user name. */
+    void buildSettingsMenu();
+
+    /** Makes the controller cover the content area below the header. */
+    void coverContentArea();
+
+    /** The height the current view's strips need (30 without strips). */
+    int getContentHeight() const noexcept               { return contentHeight; }
+
+    /** The check for a newer program version, run at start-up; none is run while it is unset. */
+    void setProgramUpdateCheck (std::unique_ptr<ProgramUpdateCheck> check);
+
+    //==============================================================================
+    /** A place the user came from, for "Go Back" of the product info view. */
+    struct HistoryEntry
+    {
+        int view = homeView;
+        juce::String productId;
+        juce::Point<double> scrollPosition;
+    };
+
+    juce::Array<HistoryEntry> viewHistory;
+    juce::Point<double> savedScrollPosition { -1.0, -1.0 };
+    juce::String filterText;
+    juce::String productId;
+
+    /** Opacities of the image buttons: normal, mouse over, pressed. */
+    static constexpr float normalOpacity = 1.0f, overOpacity = 1.0f, downOpacity = 0.7f;
+
+    /** Not owned: set by the main content. */
+    MainContentComponent* content = nullptr;
+    juce::Viewport* viewport = nullptr;
 
     //==============================================================================
     SettingsBlock settings;
@@ -86,6 +188,18 @@ public:
     /** The bitmap fonts in their loading order; see fontFileNames. */
     juce::BitmapFont& getFont (int index) noexcept     { return fonts[index]; }
 
+    /** The font when it loaded, else nullptr (the caller then draws with the framework's font). */
+    juce::BitmapFont* getLoadedFont (int index) noexcept
+    {
+        return juce::isPositiveAndBelow (index, 5) && fonts[index].getNumGlyphs() > 0 ? &fonts[index] : nullptr;
+    }
+
+    /** Indexes of fontFileNames. */
+    enum FontIndex { textFont = 0, largeFont = 1, lightFont = 2, linkFont = 3, largeLightFont = 4 };
+
+    OrvelantLookAndFeel& getAppLookAndFeel() noexcept               { return *lookAndFeel; }
+    OrvelantLookAndFeelSearch& getSearchLookAndFeel() noexcept      { return *searchLookAndFeel; }
+
     /** True when all five bitmap fonts loaded. */
     bool areFontsLoaded() const noexcept                { return fontsLoaded; }
 
@@ -99,8 +213,13 @@ public:
     //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
+    void paint (juce::Graphics&) override;
 
 private:
+    void handleShowLoginDialog();
+    void prepareRefresh();
+    void finishRefresh();
+
     void construct (const juce::String& programFolder);
     void loadFonts();
     void loadSkinImages();
@@ -117,6 +236,12 @@ private:
     bool fontsLoaded = false;
     juce::Array<juce::Image> skinImages;
     juce::String versionDigits;
+    std::unique_ptr<OrvelantLookAndFeel> lookAndFeel;
+    std::unique_ptr<OrvelantLookAndFeelSearch> searchLookAndFeel;
+    std::unique_ptr<OrvelantMainProgressBar> statusBar;
+    std::unique_ptr<ProgramUpdateCheck> programUpdateCheck;
+    int currentView = homeView;
+    int contentHeight = 30;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

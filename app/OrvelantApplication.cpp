@@ -39,10 +39,10 @@ OrvelantApplication::MainWindow::MainWindow (const juce::String& title)
     place();
 }
 
-OrvelantApplication::MainWindow::MainWindow (const juce::String& title, const juce::String& programFolder)
+OrvelantApplication::MainWindow::MainWindow (const juce::String& title, const juce::String& programFolder, bool runStartUp)
     : DocumentWindow (title, juce::Colour (0xffd3d3d3), DocumentWindow::allButtons, true)
 {
-    content = new MainContentComponent (this, programFolder);
+    content = new MainContentComponent (this, programFolder, runStartUp);
     setContentOwned (content, true);
     place();
 }
@@ -90,6 +90,11 @@ void OrvelantApplication::MainWindow::closeButtonPressed()
     if (controller.busyFlag)
         controller.stopRequestThreads();
 
+    requestQuit();
+}
+
+void OrvelantApplication::MainWindow::requestQuit()
+{
     if (onQuit)
         onQuit();
     else if (auto* app = juce::JUCEApplicationBase::getInstance())

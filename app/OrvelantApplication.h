@@ -32,8 +32,9 @@ public:
     public:
         explicit MainWindow (const juce::String& title);
 
-        /** For tests: the program folder decides where the controller keeps its files. */
-        MainWindow (const juce::String& title, const juce::String& programFolder);
+        /** For tests: the program folder decides where the controller keeps its files; without
+            runStartUp the start-up sequence is left to the test. */
+        MainWindow (const juce::String& title, const juce::String& programFolder, bool runStartUp = true);
 
         ~MainWindow() override;
 
@@ -41,7 +42,10 @@ public:
 
         MainContentComponent& getContent() noexcept    { return *content; }
 
-        /** Asks the application to quit; tests replace it. */
+        /** Asks the application to quit (through onQuit when set). */
+        void requestQuit();
+
+        /** Replaces the application's quit; tests set it. */
         std::function<void()> onQuit;
 
     private:

@@ -28,5 +28,15 @@ void ScreenshotTaker::timerCallback()
     else
         std::cerr << "Could not save the screenshot to " << destination.getFullPathName() << std::endl;
 
+    // A dialog open over the window (the login, a message) gets a picture of its own.
+    if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        auto dialogFile = destination.getSiblingFile (destination.getFileNameWithoutExtension() + "-dialog"
+                                                      + destination.getFileExtension());
+
+        if (saveSnapshot (*dialog, dialogFile))
+            std::cout << "Dialog screenshot saved: " << dialogFile.getFullPathName() << std::endl;
+    }
+
     window.closeButtonPressed();
 }

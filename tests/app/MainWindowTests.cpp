@@ -10,6 +10,7 @@
 #include "settings/JXWrapper.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "DialogDriver.h"
 
 using juce::String;
 
@@ -21,7 +22,7 @@ namespace
 
         std::unique_ptr<OrvelantApplication::MainWindow> open()
         {
-            auto window = std::make_unique<OrvelantApplication::MainWindow> (OrvelantApplication::makeWindowTitle(), programFolder);
+            auto window = std::make_unique<OrvelantApplication::MainWindow> (OrvelantApplication::makeWindowTitle(), programFolder, false);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             return window;
         }
@@ -101,14 +102,14 @@ TEST_F (MainWindowTest, ClosingDuringStartUpIsRefusedAndIdleClosingQuits)
     auto window = open();
     auto& controller = window->getContent().getController();
 
-    juce::StringArray messages;
+    DialogDriver dialogs;
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     int quits = 0;
-    controller.messagePresenter = [&] (const String& m) { messages.add (m); };
     window->onQuit = [&] { ++quits; };
 
     controller.startUpFlag = true;
     window->closeButtonPressed();
-    EXPECT_EQ (messages, juce::StringArray ("Can't close - Orvelant is busy!"));
+    EXPECT_EQ (dialogs.messages(), juce::StringArray ("Can't close - Orvelant is busy!"));
     EXPECT_EQ (quits, 0);
 
     // Busy: the running request is stopped before quitting.

@@ -1,0 +1,60 @@
+#include "ModalDialog.h"
+
+const juce::Colour ModalDialog::backgroundColour (0xfff0f0f0);
+
+namespace
+{
+    ModalDialog::Observer& observer()
+    {
+        static ModalDialog::Observer o;
+        return o;
+    }
+}
+
+void ModalDialog::setObserver (Observer o)
+{
+    observer() = std::move (o);
+}
+
+int ModalDialog::launch (juce::Component* content, const juce::String& title)
+{
+    auto contentSize = content->getBounds().getBottomRight() - content->getPosition();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (content);
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = backgroundColour;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.componentToCentreAround = nullptr;
+
+    // Deleted here, at once, so that whatever the content does when it goes is done on return.
+    std::unique_ptr<juce::DialogWindow> dialog (options.create());
+
+    // Switching to the native title bar changes the frame: size the window to the content again.
+    dialog->setContentComponentSize (contentSize.x, contentSize.y);
+    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    dialog->enterModalState (true);
+
+    if (observer())
+    {
+        juce::Component::SafePointer<juce::DialogWindow> safeDialog (dialog.get());
+
+        juce::MessageManager::callAsync ([safeDialog]
+        {
+            if (safeDialog != nullptr && safeDialog->isCurrentlyModal (false) && observer())
+                observer() (*safeDialog);
+        });
+    }
+
+    auto result = dialog->runModalLoop();
+    dialog.reset();
+    return result;
+}
+
+void ModalDialog::close (juce::Component& component, int result)
+{
+    if (auto* dialog = component.findParentComponentOfClass<juce::DialogWindow>())
+        dialog->exitModalState (result);
+}

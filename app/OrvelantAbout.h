@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Orvelant;
+
+/**
+    The about dialog's content: the header picture, a line with the maker's site and a line with
+    the program's page, and "OK". The links open their pages and leave the dialog open.
+*/
+class OrvelantAbout  : public juce::Component,
+                       public juce::Button::Listener,
+                       private juce::ActionListener
+{
+public:
+    explicit OrvelantAbout (Orvelant& controller);
+    ~OrvelantAbout() override;
+
+    static constexpr const char* makerAddress = "https://www.brenholt-audio.com";
+    static constexpr const char* productAddress = "https://www.brenholt-audio.com/orvelant-desktop";
+
+    juce::TextButton& getOkButton() noexcept                { return okButton; }
+
+    /** The two links: the maker's site, then the program's page. */
+    juce::Component& getLink (int index) noexcept           { return *links[index]; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+private:
+    void actionListenerCallback (const juce::String&) override;
+    std::unique_ptr<juce::Component> makeLink (const juce::String& text, const juce::String& address);
+
+    Orvelant& controller;
+    juce::TextButton okButton { "OK" };
+    std::unique_ptr<juce::Component> links[2];
+    juce::String labels[2] { "Made by", "More about this program:" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelantAbout)
+};

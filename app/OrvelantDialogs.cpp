@@ -1,0 +1,114 @@
+// The controller's dialogs, the status bar and the view choice.
+
+#include "Orvelant.h"
+#include "MainContentComponent.h"
+#include "ModalDialog.h"
+#include "OrvelantAbout.h"
+#include "OrvelantApplication.h"
+#include "OrvelantLogin.h"
+#include "OrvelantMainProgressBar.h"
+#include "OrvelantMessageEx.h"
+#include "platform/WinePaths.h"
+
+void Orvelant::showMessage (const juce::String& text)
+{
+    showMessageBox (juce::StringArray::fromLines (text), OrvelantMessageEx::ok);
+}
+
+int Orvelant::showMessageBox (const juce::StringArray& lines, int flags)
+{
+    return ModalDialog::launch (new OrvelantMessageEx (*this, lines, flags), "Orvelant Desktop");
+}
+
+int Orvelant::showLoginDialog()
+{
+    settings.status = false;
+
+    if (mainWindow != nullptr)
+        mainWindow->setName (OrvelantApplication::makeWindowTitle());
+
+    auto result = ModalDialog::launch (new OrvelantLogin (*this), "Enter your credentials");
+
+    if (result != 0 && mainWindow != nullptr)
+        mainWindow->setName (OrvelantApplication::makeWindowTitle() + " - " + settings.userName);
+
+    return result;
+}
+
+void Orvelant::showAboutDialog()
+{
+    ModalDialog::launch (new OrvelantAbout (*this), "About (2.6.037)");
+}
+
+void Orvelant::openAddress (const juce::String& address)
+{
+    if (addressOpener)
+        addressOpener (address);
+    else
+        juce::Process::openDocument (address, {});
+}
+
+void Orvelant::buildSettingsMenu()
+{
+    if (content != nullptr)
+        content->buildSettingsMenu();
+}
+
+void Orvelant::requestQuit()
+{
+    if (auto* window = dynamic_cast<OrvelantApplication::MainWindow*> (mainWindow))
+        window->requestQuit();
+    else if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+void Orvelant::showStatus (const juce::String& text)
+{
+    if (text.isNotEmpty())
+        statusBar->setText (text);
+
+    statusBar->setVisible (true);
+    statusBar->setValue (0);
+    statusBar->startTimer (OrvelantMainProgressBar::sweepIntervalMs);
+}
+
+void Orvelant::hideStatus()
+{
+    statusBar->stopTimer();
+    statusBar->setVisible (false);
+}
+
+void Orvelant::setCurrentView (int view)
+{
+    currentView = view;
+
+    if (content != nullptr)
+        content->updateTabImages (view);
+}
+
+//==============================================================================
+void Orvelant::purgeStageArea (const juce::String& path)
+{
+    if (path.isEmpty())
+    {
+        showMessage ("Stage area is not defined - check settings");
+        return;
+    }
+
+    juce::StringArray lines { "WARNING: Stage area will be purged", "", "PATH: " + path };
+
+    if (showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) != OrvelantMessageEx::ok)
+        return;
+
+    // The work folders of the install engine; anything else in the stage area stays.
+    for (auto* name : { "VELTA", "OrvelantTemp", "ENGINE", "FRAMEWORK", "INSTALLER", "S3LIB", "S4LIB", "SORVEX", "UPDATE" })
+    {
+        auto folder = WinePaths::toHost (path + settings.uuid + name);
+
+        if (folder.isDirectory())
+            folder.deleteRecursively();
+    }
+
+    WinePaths::toHost (settings.getTemporaryFolder()).createDirectory();
+}

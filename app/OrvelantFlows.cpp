@@ -1,0 +1,217 @@
+// The controller's flows: start-up, login, refresh and the action messages.
+
+#include "Orvelant.h"
+#include "MainContentComponent.h"
+#include "OrvelantApplication.h"
+#include "OrvelantMainProgressBar.h"
+#include "ProgramUpdateCheck.h"
+#include "server/ServerChoice.h"
+#include "server/Session.h"
+#include "server/StatusTable.h"
+#include "server/TokenServerTask.h"
+
+void Orvelant::setProgramUpdateCheck (std::unique_ptr<ProgramUpdateCheck> check)
+{
+    programUpdateCheck = std::move (check);
+}
+
+bool Orvelant::isLoginError (const juce::String& result)
+{
+    return result.startsWith ("STATUS600") || result.startsWith ("STATUS603") || result.startsWith ("STATUS609");
+}
+
+//==============================================================================
+void Orvelant::runStartUpSequence()
+{
+    startUpFlag = true;
+
+    serverChoice->checkServerRedirect (*session);
+
+    if (programUpdateCheck != nullptr)
+        programUpdateCheck->run (*this);
+
+    auto endStartUp = [this]
+    {
+        if (content != nullptr)
+            content->setNavigationEnabled (true);
+
+        startUpFlag = false;
+    };
+
+    if (! settings.status)
+    {
+        endStartUp();
+        handleShowLoginDialog();
+        return;
+    }
+
+    if (mainWindow != nullptr)
+        mainWindow->setName (OrvelantApplication::makeWindowTitle() + " - " + juce::URL::removeEscapeChars (settings.userName));
+
+    auto result = connect();
+    endStartUp();
+
+    if (isLoginError (result))
+    {
+        hideStatus();
+        handleShowLoginDialog();
+        return;
+    }
+
+    refresh();
+}
+
+juce::String Orvelant::connect()
+{
+    showStatus ("Connecting to the server");
+    busyFlag = true;
+
+    TokenServerTask login (session.get());
+    login.setCredentials (settings.userName, settings.password, {});
+    auto result = login.execute();
+
+    if (result.failed())
+    {
+        hideStatus();
+        showMessage (getStatusDescription (result.getErrorMessage()));
+        return result.getErrorMessage();
+    }
+
+    auto vendor = session->requestOrvelantVendor (settings.userName, settings.password);
+
+    if (vendor.failed())
+        showMessage (getStatusDescription (vendor.getErrorMessage()));
+
+    if (content != nullptr)
+        content->getHeader().repaint();
+
+    hideStatus();
+    busyFlag = false;
+    return {};
+}
+
+void Orvelant::handleShowLoginDialog()
+{
+    if (showLoginDialog() == 0)
+    {
+        requestQuit();
+        return;
+    }
+
+    auto result = connect();
+    repaint();
+
+    // A refused login leaves the busy flag to its flow; this flow ends here.
+    busyFlag = false;
+    sendActionMessage (isLoginError (result) ? "show_login_dialog" : "");
+}
+
+void Orvelant::logout()
+{
+    session->clearVendorLabel();
+
+    if (content != nullptr)
+        content->getHeader().repaint();
+
+    repaint();
+    actionListenerCallback ("show_login_dialog_reset");
+}
+
+//==============================================================================
+void Orvelant::refresh()
+{
+    prepareRefresh();
+
+    // Each view adds its own request and strips here, once it exists.
+
+    finishRefresh();
+}
+
+void Orvelant::prepareRefresh()
+{
+    busyFlag = true;
+    showStatus ({});
+    coverContentArea();
+}
+
+void Orvelant::finishRefresh()
+{
+    hideStatus();
+    busyFlag = false;
+
+    if (serverChoice->isServerChanged())
+    {
+        saveSettings();
+        serverChoice->clearServerChanged();
+    }
+}
+
+void Orvelant::handleRefreshError (const juce::String& logPrefix, const juce::String& result)
+{
+    hideStatus();
+    log (logPrefix + result);
+    showMessage (getStatusDescription (result));
+
+    if (isLoginError (result))
+        sendActionMessage ("show_login_dialog_reset");
+    else
+        settings.status = true;
+}
+
+void Orvelant::coverContentArea()
+{
+    if (content == nullptr)
+        return;
+
+    auto width = viewport != nullptr ? viewport->getMaximumVisibleWidth() : content->getWidth();
+    auto height = viewport != nullptr ? viewport->getHeight() : content->getHeight() - getHeaderHeight();
+    setBounds (0, 0, width, juce::jmax (contentHeight, height));
+}
+
+//==============================================================================
+void Orvelant::actionListenerCallback (const juce::String& message)
+{
+    if (message.startsWith ("MSG:"))
+    {
+        log (message.substring (4));
+        return;
+    }
+
+    if (message.startsWith ("SEARCH:"))
+    {
+        sendActionMessage ({});
+        return;
+    }
+
+    if (message == "show_login_dialog_reset")
+    {
+        if (auto* parent = getParentComponent())
+            setBounds (parent->getLocalBounds());
+
+        sendActionMessage ("show_login_dialog");
+        return;
+    }
+
+    if (message == "show_login_dialog")
+    {
+        handleShowLoginDialog();
+        return;
+    }
+
+    if (message == "refresh_update_strips")
+        return;   // only the updates view has strips to rebuild
+
+    // The rest waits for no one: while a flow runs they are dropped.
+    if (busyFlag)
+        return;
+
+    if (message.isEmpty())
+    {
+        refresh();
+        return;
+    }
+
+    // "update_all", "install_all" and unknown messages: the preparation only.
+    prepareRefresh();
+    finishRefresh();
+}

@@ -1,0 +1,113 @@
+#include "OrvelantLogin.h"
+#include "ModalDialog.h"
+#include "Orvelant.h"
+
+OrvelantLogin::OrvelantLogin (Orvelant& c)
+    : controller (c),
+      emailEditor ("E-mail", &c.getFont (0)),
+      passwordEditor ("Password", &c.getFont (0), (juce::juce_wchar) '*')
+{
+    auto& s = controller.settings;
+
+    if (s.rememberMe)
+    {
+        emailEditor.setText (s.userName, false);
+        passwordEditor.setText (s.password, false);
+    }
+    else
+    {
+        s.userName.clear();
+        s.password.clear();
+    }
+
+    rememberButton.setToggleState (s.rememberMe, juce::dontSendNotification);
+
+    for (auto* c2 : { (juce::Component*) &emailLabel, (juce::Component*) &passwordLabel,
+                      (juce::Component*) &emailEditor, (juce::Component*) &passwordEditor,
+                      (juce::Component*) &loginButton, (juce::Component*) &rememberButton })
+        addAndMakeVisible (c2);
+
+    emailEditor.addListener (this);
+    passwordEditor.addListener (this);
+    loginButton.addListener (this);
+    rememberButton.addListener (this);
+
+    setSize (350, 210);
+
+    // The first tick comes once the dialog runs.
+    startTimer (2);
+}
+
+OrvelantLogin::~OrvelantLogin()
+{
+    stopTimer();
+    emailEditor.removeListener (this);
+    passwordEditor.removeListener (this);
+
+    controller.settings.userName = emailEditor.getText();
+    controller.settings.password = passwordEditor.getText();
+    controller.buildSettingsMenu();
+}
+
+bool OrvelantLogin::isValidEmail (const juce::String& address)
+{
+    auto at = address.indexOfChar ('@');
+    auto lastDot = address.lastIndexOfChar ('.');
+
+    return at > 0 && lastDot > at + 1 && ! address.endsWithChar ('.');
+}
+
+void OrvelantLogin::submit()
+{
+    auto address = emailEditor.getText().trim();
+
+    if (! isValidEmail (address))
+    {
+        controller.showMessage (juce::String ("Not a valid E-mail address\n\nExample: ") + sampleAddress);
+        return;
+    }
+
+    emailEditor.setText (address, false);
+    ModalDialog::close (*this, 1);
+}
+
+void OrvelantLogin::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white);
+    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+}
+
+void OrvelantLogin::resized()
+{
+    auto w = getWidth();
+    emailLabel.setBounds (w / 2 - 135, 80, 100, 20);
+    passwordLabel.setBounds (w / 2 - 135, 117, 100, 20);
+    emailEditor.setBounds (w / 2 - 65, 80, 200, 20);
+    passwordEditor.setBounds (w / 2 - 65, 117, 200, 20);
+    loginButton.setBounds (emailEditor.getX(), 160, 100, 20);
+    rememberButton.setBounds (emailEditor.getX() + 105, 160, 150, 20);
+}
+
+void OrvelantLogin::timerCallback()
+{
+    stopTimer();
+    emailEditor.grabKeyboardFocus();
+}
+
+void OrvelantLogin::buttonClicked (juce::Button* button)
+{
+    if (button == &loginButton)
+        submit();
+    else if (button == &rememberButton)
+        controller.settings.rememberMe = rememberButton.getToggleState();
+}
+
+void OrvelantLogin::bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&)
+{
+    submit();
+}
+
+void OrvelantLogin::bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&)
+{
+    ModalDialog::close (*this, 0);
+}
