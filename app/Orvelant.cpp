@@ -1,6 +1,8 @@
 #include "Orvelant.h"
 #include "OrvelantMainProgressBar.h"
 #include "ProgramUpdateCheck.h"
+#include "SelfUpdateCheck.h"
+#include "selfupdate/ProgramUpdateFiles.h"
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "settings/AppFolders.h"
@@ -61,6 +63,7 @@ void Orvelant::construct (const juce::String& programFolder)
     statusBar = std::make_unique<OrvelantMainProgressBar> (getLoadedFont (textFont));
     chartTask = std::make_unique<ChartServerTask> (session.get());
     productInfoTask = std::make_unique<ProductInfoServerTask> (session.get());
+    programUpdateCheck = std::make_unique<SelfUpdateCheck>();
 
     if (! settingsFileExisted)
         saveSettings();
@@ -165,10 +168,6 @@ void Orvelant::stopRequestThreads()
 void Orvelant::timerCallback()
 {
     // A self-update leaves the previous program file behind until it is no longer running.
-    auto oldProgram = WinePaths::toHost (settings.programFolder + "\\orvelant_old.exe");
-
-    if (oldProgram.existsAsFile())
-        oldProgram.deleteFile();
-    else
+    if (ProgramUpdateFiles::removeOldProgram (settings.programFolder))
         stopTimer();
 }

@@ -230,7 +230,17 @@ TEST_F (ShellTest, RememberedLoginConnectsAtStartAndRefusesClosingMeanwhile)
     closer.reset (poll);
     poll->f = [&]
     {
-        if (! triedToClose && window != nullptr && controller().startUpFlag && ! store.getRequestLog().isEmpty())
+        auto loginSent = [this]
+        {
+            for (auto& request : store.getRequestLog())
+                if (request.path.endsWith ("Login"))
+                    return true;
+
+            return false;
+        };
+
+        // The version check comes first; the title changes once the login request is out.
+        if (! triedToClose && window != nullptr && controller().startUpFlag && loginSent())
         {
             triedToClose = true;
             EXPECT_EQ (window->getName(), baseTitle + " - " + demoUser);
@@ -716,4 +726,33 @@ TEST_F (ShellTest, AboutDialogFromTheHelpMenu)
 
     content().handleMenuResult (MainContentComponent::exitId);
     EXPECT_EQ (quits, 1);
+}
+
+TEST_F (ShellTest, ANewerVersionIsOfferedBeforeTheLogin)
+{
+    store.setProgramVersion (2, "2.6.040");
+
+    // Shift and Ctrl held on OK: no update this time, and the start-up goes on to the login.
+    dialogs.then ([&] (juce::DialogWindow& dialog)
+    {
+        auto text = DialogDriver::content<OrvelantMessageEx> (dialog).getLines().joinIntoString ("\n");
+        EXPECT_TRUE (text.contains ("Update channel: 2")) << text;
+        EXPECT_TRUE (text.contains ("2.6.040")) << text;
+        DialogDriver::click (*DialogDriver::content<OrvelantMessageEx> (dialog).getButton (OrvelantMessageEx::ok),
+                             juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier));
+    });
+    dialogs.then ([] (juce::DialogWindow& dialog) { dialog.closeButtonPressed(); });
+
+    open (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return quits > 0; }));
+    EXPECT_EQ (dialogs.loginDialogs(), 1);
+
+    // Both channels are asked, in order, before anything else.
+    auto requests = store.getRequestLog();
+    ASSERT_GE (requests.size(), 2);
+    EXPECT_TRUE (requests[0].path.endsWith ("/getOrvelantVersion"));
+    EXPECT_EQ (requests[0].body, "{\"orvelant_channel\":1}");
+    EXPECT_TRUE (requests[1].path.endsWith ("/getOrvelantVersion"));
+    EXPECT_EQ (requests[1].body, "{\"orvelant_channel\":2}");
+    EXPECT_TRUE (logText().contains ("Checking for Orvelant update - channel 2"));
 }

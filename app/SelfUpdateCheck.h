@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ProgramUpdateCheck.h"
+
+/**
+    The start-up check for a newer program version, run by the controller: the ProgramUpdater
+    with the controller's busy flag, status bar, message box and quit request.
+*/
+class SelfUpdateCheck  : public ProgramUpdateCheck
+{
+public:
+    void run (Orvelant& controller) override;
+};
