@@ -5,6 +5,8 @@
 #include "settings/LogFile.h"
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
+#include "install/JobQueue.h"
+#include <atomic>
 
 class Session;
 class Scanner;
@@ -211,6 +213,54 @@ public:
     static const juce::StringArray fontFileNames;
 
     //==============================================================================
+    // Install, update and uninstall jobs (OrvelantJobs.cpp). Starters (the strips and the action
+    // box) set the job-kind flags, start the jobs and read the results; worker threads fill the
+    // error texts, the installation queue and the pending cache changes.
+
+    /** The product kind of the job being started, from the catalogue record and format choice. */
+    struct JobKind
+    {
+        bool s3 = false, sorvex = false, s4 = false, a14 = false;
+        int s4Variant = 0;
+    };
+
+    JobKind jobKind;
+
+    /** Sets the job-kind flags: "3" S3, "N" Sorvex, "4" S4 with the variant of the format choice
+        (9 to 13; any other choice keeps the previous variant), "A" with choice 14 A14. */
+    void setJobKind (const juce::String& itemTypeFlag, int formatChoice);
+
+    /** The target mask of a format choice, with LEGACYMODE and the Sorvex job-kind flag. */
+    int targetMaskForFormat (int formatChoice) const;
+    static int targetMaskForFormat (int formatChoice, bool legacyMode, bool sorvexJob);
+
+    /** Shows a job's question or notice in the message box; returns the pressed button's code. */
+    int answerJobMessage (const juce::String& text);
+
+    /** Every strip waiting in the job queue drops its pending install; both install-all flags
+        are cleared. */
+    void stopInstallAll();
+
+    /** Refreshes the views once the running flow has ended (posts the empty message). */
+    void refreshViews();
+
+    JobQueue& getJobQueue() noexcept                    { return jobQueue; }
+
+    int batchIndex = 0;
+    bool installAllFlag = false, installAllCancelFlag = false;
+    bool updateAllStepFlag = false, updateAllCancelFlag = false;
+    int updateAllItem = 0;
+
+    /** The results of the last install, update and uninstall (empty on success). */
+    juce::String installError, updateError, uninstallError;
+
+    /** The installation queue (job keys) and the cache changes of the running job. */
+    juce::StringArray installQueue, pendingCacheChanges;
+
+    /** The Session of the running job's worker, while it runs. */
+    std::atomic<Session*> currentSession { nullptr };
+
+    //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
@@ -242,6 +292,7 @@ private:
     std::unique_ptr<ProgramUpdateCheck> programUpdateCheck;
     int currentView = homeView;
     int contentHeight = 30;
+    JobQueue jobQueue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -1,0 +1,75 @@
+// The controller's side of the install jobs: job kinds, target masks, the answers to a job's
+// questions and the end of an install-all run.
+
+#include "Orvelant.h"
+#include "install/JobMessage.h"
+#include "install/JobStarter.h"
+
+void Orvelant::setJobKind (const juce::String& itemTypeFlag, int formatChoice)
+{
+    jobKind.s3 = itemTypeFlag == "3";
+    jobKind.sorvex = itemTypeFlag == "N";
+    jobKind.s4 = itemTypeFlag == "4";
+    jobKind.a14 = itemTypeFlag == "A" && formatChoice == 14;
+
+    if (jobKind.s4)
+    {
+        switch (formatChoice)
+        {
+            case 9:  jobKind.s4Variant = 0; break;
+            case 10: jobKind.s4Variant = 1; break;
+            case 11: jobKind.s4Variant = 2; break;
+            case 12: jobKind.s4Variant = 4; break;
+            case 13: jobKind.s4Variant = 8; break;
+            default: break;
+        }
+    }
+}
+
+int Orvelant::targetMaskForFormat (int formatChoice) const
+{
+    return targetMaskForFormat (formatChoice, settings.legacyMode, jobKind.sorvex);
+}
+
+int Orvelant::targetMaskForFormat (int choice, bool legacyMode, bool sorvexJob)
+{
+    int mask = 0x4;
+    mask |= (choice == 2 || choice == 4 || choice == 6 || (choice >= 8 && choice <= 14)) ? 0x2 : 0x1;
+
+    if (choice == 1 || choice == 2 || (choice >= 9 && choice <= 14))
+        mask |= 0x4000;
+    else if (choice == 3 || choice == 4)
+        mask |= 0x8000;
+    else if (choice == 5 || choice == 6)
+        mask |= 0x20000;
+    else if (choice == 7 || choice == 8)
+        mask |= 0x10000;
+    else
+        mask |= 0x1;
+
+    mask |= (legacyMode && choice == 1 && ! sorvexJob) ? 0x800 : 0x400;
+    return mask;
+}
+
+int Orvelant::answerJobMessage (const juce::String& text)
+{
+    auto message = JobMessage::fromText (text);
+    return showMessageBox (message.lines, message.buttons);
+}
+
+void Orvelant::stopInstallAll()
+{
+    auto waiting = jobQueue.getStrips();
+
+    for (auto* strip : waiting)
+        strip->cancelPendingInstall();
+
+    jobQueue.clear();
+    installAllFlag = false;
+    installAllCancelFlag = false;
+}
+
+void Orvelant::refreshViews()
+{
+    sendActionMessage ({});
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include "ProgressEvent.h"
+
+class Orvelant;
+class JobThread;
+class OptionDependencyAnalyzerThread;
+class OptionsInstaller;
+
+/**
+    The side of a job that the user clicked: a purchased-product strip, an updates strip or the
+    product-info action box. The views derive from it and show what it reports; it starts,
+    queues and stops the jobs, receives the job's progress events and questions on its job
+    channel, answers the questions through the controller's message box and ends the job.
+
+    With the setting OPTIONS on, an install or update first works out its installation queue
+    on an analyzer thread and then runs it through an OptionsInstaller while the message loop
+    keeps running; with OPTIONS off the job's thread runs alone and is polled every second.
+
+    Everything here runs on the message thread.
+*/
+class JobStarter  : private juce::ActionListener,
+                    private juce::Timer
+{
+public:
+    /** @param listenerKind  0 purchased-product strip, 1 updates strip, 2 product-info action box */
+    JobStarter (Orvelant& controller, int listenerKind);
+
+    /** Stops a running job (waiting for it) and leaves the job queue. */
+    ~JobStarter() override;
+
+    enum JobState
+    {
+        idle    = 0,
+        queued  = 1,
+        running = 2
+    };
+
+    enum JobType
+    {
+        noJob           = -1,
+        installJob      = 0,
+        updateJob       = 1,
+        uninstallJob    = 2
+    };
+
+    /** What an install needs from the catalogue record and the format choice. */
+    struct InstallRequest
+    {
+        juce::String itemId;
+        int grantMaskNum = 0;
+        int formatChoice = 2;
+        juce::String masterId;          /**< the record's releaseMasterId */
+        juce::String itemTypeFlag;
+    };
+
+    //==============================================================================
+    /** The install button: starts the install when nothing runs; while another job runs a
+        purchased-product strip is queued (or taken out of the queue when it was queued);
+        stops this starter's own running job. */
+    void installClicked (const InstallRequest& request);
+
+    /** An updates strip's action with a release: the update (or downgrade) of the product whose
+        history file is given; stops this starter's own running job. */
+    void updateClicked (const juce::String& releaseId, const juce::String& historyPath);
+
+    /** An updates strip's action with "Uninstall". */
+    void uninstallClicked (const juce::String& historyPath);
+
+    /** Stops this starter's running job (an external installer is not stopped). */
+    void stop();
+
+    /** Starts the install this strip was queued with, as if it had been clicked now. */
+    void startQueuedInstall();
+
+    /** Drops a pending install: the strip leaves the job queue and becomes idle. */
+    void cancelPendingInstall();
+
+    //==============================================================================
+    JobState getJobState() const noexcept                   { return state; }
+    int getJobType() const noexcept                         { return jobType; }
+    int getListenerKind() const noexcept                    { return listenerKind; }
+
+    /** Where the job's Session sends this starter's questions and progress events. */
+    juce::ActionBroadcaster& getJobChannel() noexcept       { return jobChannel; }
+
+    /** The direct job's thread while it runs, else nullptr. */
+    JobThread* getJobThread() const noexcept                { return jobThread.get(); }
+
+    OptionsInstaller* getOptionsInstaller() const noexcept  { return optionsInstaller.get(); }
+
+    /** Sets the state and tells the view (the job queue marks strips queued). */
+    void setJobState (JobState newState);
+
+    /** The job's progress as the flows set it (0 at the start, 100 at the end) and as download
+        events report it; the view shows it. */
+    void setJobProgress (double percent);
+    double getJobProgress() const noexcept                  { return progress; }
+
+protected:
+    /** The view shows the state: stop image while running, waiting image while queued. */
+    virtual void jobStateChanged (JobState)                 {}
+
+    /** The view shows the job's progress in percent. */
+    virtual void jobProgressChanged (double)                {}
+
+    /** A download event, after it was logged: the view updates its bar and status text. */
+    virtual void progressEventReceived (const ProgressEvent&) {}
+
+    /** A job has ended (error shown, threads deleted); the view refreshes its strips. */
+    virtual void jobFinished (JobType)                      {}
+
+    Orvelant& controller;
+
+private:
+    friend class OptionsInstaller;
+
+    void actionListenerCallback (const juce::String& message) override;
+    void timerCallback() override;
+    void handleProgressEvent (const juce::String& text);
+
+    void startDirect();
+    void runWithOptions (JobType type, std::unique_ptr<OptionDependencyAnalyzerThread> analyzer);
+    void finishDirectJob();
+    void continueJobQueue();
+    void sendToController (const juce::StringArray& lines);
+    juce::String getProductId() const;
+
+    const int listenerKind;
+    juce::ActionBroadcaster jobChannel;
+    std::unique_ptr<JobThread> jobThread;
+    std::unique_ptr<OptionsInstaller> optionsInstaller;
+    InstallRequest pendingRequest;
+    juce::String historyPath;
+    JobState state = idle;
+    JobType jobType = noJob;
+    bool withOptions = false;
+    double progress = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JobStarter)
+};

@@ -1,0 +1,166 @@
+#include "OptionsInstaller.h"
+#include "InstallProductThread.h"
+#include "InstallUpdateThread.h"
+#include "JobStarter.h"
+#include "app/Orvelant.h"
+#include "scanner/Scanner.h"
+#include "server/StatusTable.h"
+
+OptionsInstaller::OptionsInstaller (Orvelant& c, JobStarter& s)
+    : controller (c), starter (s)
+{
+    setName ("OptionsInstaller");
+}
+
+OptionsInstaller::~OptionsInstaller()
+{
+    installThread.reset();
+    updateThread.reset();
+}
+
+void OptionsInstaller::showQueue()
+{
+    controller.sendActionMessage ("MSG:\nInstallation queue:");
+
+    for (int i = 0; i < controller.installQueue.size(); ++i)
+        controller.sendActionMessage ("MSG:" + juce::String (i + 1) + ". " + controller.installQueue[i]);
+
+    controller.sendActionMessage ("MSG:\n");
+}
+
+juce::String OptionsInstaller::processQueue()
+{
+    statusWord = "finished";
+    jobsRun = 0;
+    juce::String error;
+
+    // A copy: the jobs below never change the queue, but nothing here relies on that.
+    auto keys = controller.installQueue;
+
+    for (int index = 0; index < keys.size(); ++index)
+    {
+        auto& key = keys.getReference (index);
+        juce::var job;
+        auto parsed = juce::JSON::parse (key, job);
+
+        if (parsed.failed())
+        {
+            error = parsed.getErrorMessage();
+            break;
+        }
+
+        if (! (job.getProperty ("active", false).isBool() && (bool) job.getProperty ("active", false)))
+            continue;
+
+        controller.showStatus ("Installing");
+        auto type = job.getProperty ("type", {}).toString();
+
+        if (type == "install")
+        {
+            jobType = installJob;
+            runInstallJob (job.getProperty ("itemid", {}).toString(),
+                           job.getProperty ("grantmasknum", {}).toString().getIntValue(),
+                           job.getProperty ("targetmasknum", {}).toString().getIntValue(),
+                           job.getProperty ("masterid", {}).toString());
+        }
+        else if (type == "update")
+        {
+            jobType = updateJob;
+            auto historyPath = job.getProperty ("orvfile", {}).toString();
+
+            if (index > 0)
+                controller.showStatus ("Installing " + historyPath.fromLastOccurrenceOf ("/", false, false)
+                                                                  .upToLastOccurrenceOf (".", false, false));
+
+            runUpdateJob (job.getProperty ("releaseid", {}).toString(), historyPath);
+        }
+
+        if (stopRequested)
+        {
+            statusWord = "stopped";
+            break;
+        }
+    }
+
+    // Also after a bad key: the job is over either way.
+    controller.hideStatus();
+    controller.busyFlag = false;
+    controller.sendActionMessage ("refresh_update_strips");
+
+    controller.sendActionMessage ("MSG:\n*********************");
+    controller.sendActionMessage ("MSG:" + juce::String (jobType == updateJob ? "Update" : "Installation") + " " + statusWord);
+    controller.sendActionMessage ("MSG:*********************");
+    return error;
+}
+
+void OptionsInstaller::waitFor (juce::Thread& thread)
+{
+    while (thread.isThreadRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+}
+
+void OptionsInstaller::runInstallJob (const juce::String& itemId, int grantMaskNum, int targetMaskNum,
+                                      const juce::String& masterId)
+{
+    juce::ignoreUnused (masterId);
+    controller.pendingCacheChanges.clear();
+
+    starter.setJobProgress (0.0);
+    controller.batchIndex = 0;
+    installThread = std::make_unique<InstallProductThread> (controller, itemId, grantMaskNum, targetMaskNum,
+                                                            starter.getJobChannel(), starter.getListenerKind());
+    ++jobsRun;
+    waitFor (*installThread);
+
+    if (controller.installError.isNotEmpty())
+    {
+        controller.showMessage (getStatusDescription (controller.installError));
+
+        if (controller.installAllFlag)
+            controller.installAllCancelFlag = true;
+    }
+
+    starter.setJobProgress (100.0);
+    installThread.reset();
+
+    controller.getScanner().updateCache (controller.pendingCacheChanges);
+    controller.showStatus ("Checking products");
+    controller.refreshViews();
+}
+
+void OptionsInstaller::runUpdateJob (const juce::String& releaseId, const juce::String& historyPath)
+{
+    if (Session::readHistoryReleaseId (historyPath) == releaseId)
+        return;
+
+    // The busy flag stays set until the whole queue has run, so no other job starts in between.
+    controller.busyFlag = true;
+    starter.setJobProgress (0.0);
+    updateThread = std::make_unique<InstallUpdateThread> (controller, releaseId, historyPath,
+                                                          starter.getJobChannel(), starter.getListenerKind());
+    ++jobsRun;
+    waitFor (*updateThread);
+
+    if (controller.updateError.isNotEmpty())
+    {
+        controller.updateAllCancelFlag = true;
+        controller.showMessage (getStatusDescription (controller.updateError));
+    }
+
+    starter.setJobProgress (100.0);
+    updateThread.reset();
+
+    controller.showStatus ("Checking products");
+    controller.refreshViews();
+}
+
+void OptionsInstaller::stop()
+{
+    stopRequested = true;
+
+    if (installThread != nullptr)
+        installThread->stopThread (-1);
+
+    if (updateThread != nullptr)
+        updateThread->stopThread (-1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    A download's progress as one line of JSON, the way a job reports it to the object that
+    started it: {"phase":1,"filename":"c:/Stage/...","size":...,"totalsize":...,"elapsed":...}.
+    The members come in that order, without spaces; the path is written with forward slashes.
+*/
+struct ProgressEvent
+{
+    int phase = 0;              /**< URLDownloadThread::Phase: 0 started ... 4 failed */
+    juce::String filename;
+    double size = 0.0;          /**< bytes of the job downloaded so far */
+    double totalSize = 0.0;     /**< the job's total bytes */
+    double elapsed = 0.0;       /**< milliseconds; meaningful in phases 2 to 4 */
+
+    /** The event's text. */
+    static juce::String make (int phase, const juce::String& destinationPath,
+                              float size, float totalSize, double elapsed);
+
+    /** True for a text that is a progress event rather than a question (it starts with "{"). */
+    static bool isProgressEvent (const juce::String& text)     { return text.startsWithChar ('{'); }
+
+    /** Reads an event's text; false when it is not a JSON object with a phase. */
+    static bool parse (const juce::String& text, ProgressEvent& event);
+
+    /** "A of B MB": the sizes in MiB, each rounded to a whole number. */
+    juce::String getSizeText() const;
+
+    /** size × 100 ÷ totalsize, 0 when the total is unknown. */
+    double getPercent() const;
+};

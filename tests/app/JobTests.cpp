@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include "app/Orvelant.h"
+#include "install/JobStarter.h"
+#include "install/JobThread.h"
+#include "install/OptionsInstaller.h"
+#include "platform/WinePaths.h"
+#include "server/Session.h"
+#include "server/StatusTable.h"
+#include "store/StoreServer.h"
+#include "support/TestEnvironment.h"
+#include "DialogDriver.h"
+
+using juce::String;
+using juce::StringArray;
+
+namespace
+{
+    /** A starter as a strip would be one: it remembers what the job reported. */
+    struct TestStarter  : public JobStarter
+    {
+        TestStarter (Orvelant& c, int kind)  : JobStarter (c, kind) {}
+
+        void jobStateChanged (JobState s) override                 { states.add (s); }
+        void progressEventReceived (const ProgressEvent& e) override
+        {
+            phases.add (e.phase);
+
+            if (onProgress)
+                onProgress (e);
+        }
+        void jobFinished (JobType type) override                   { finished.add (type); }
+
+        juce::Array<int> states, phases, finished;
+        std::function<void (const ProgressEvent&)> onProgress;
+    };
+
+    /** A controller over a program folder with the built skin, logged in to the demo store as
+        the demo user; the message box is answered by the driver. */
+    struct JobTest  : public ::testing::Test
+    {
+        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
+        juce::File resources = programFolder.getChildFile ("Resources");
+        StoreServer store;
+        DialogDriver dialogs;
+        std::unique_ptr<Orvelant> controller;
+
+        void SetUp() override
+        {
+            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
+            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
+            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
+
+            // a fresh prefix folder per test: nothing installed yet
+            for (auto* folder : { "JobsRepo", "JobsStage" })
+                WinePaths::getDriveC().getChildFile (folder).deleteRecursively();
+
+            resources.getChildFile ("orvelant.settings")
+                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
+                                  "</SETTINGS></ORVELANT>");
+            controller = std::make_unique<Orvelant> (WinePaths::toWindows (programFolder));
+
+            auto& s = controller->settings;
+            s.userName = "demo@orvelant.test";
+            s.password = "Velvet-Heron-42";
+            s.s4RepositoryPath = "c:\\JobsRepo\\";
+            s.stageAreaPath = "c:\\JobsStage\\";
+            WinePaths::toHost (s.s4RepositoryPath).createDirectory();
+            WinePaths::toHost (s.stageAreaPath).createDirectory();
+            ASSERT_EQ (controller->connect(), "");
+
+            ASSERT_TRUE (controller->getSession().requestPurchasedList (s.userName, s.password, true, false).wasOk());
+            store.clearRequestLog();
+        }
+
+        void TearDown() override
+        {
+            controller.reset();
+            store.stop();
+        }
+
+        JobStarter::InstallRequest requestFor (const String& itemId, int format = 2)
+        {
+            JobStarter::InstallRequest r;
+
+            for (auto* entry : controller->getSession().getPurchasedViewList())
+            {
+                if (entry->itemId == itemId)
+                {
+                    r.itemId = entry->itemId;
+                    r.grantMaskNum = entry->grantMaskNum;
+                    r.masterId = entry->releaseMasterId;
+                    r.itemTypeFlag = entry->itemTypeFlag;
+                }
+            }
+
+            EXPECT_EQ (r.itemId, itemId) << "the demo user owns it";
+            r.formatChoice = format;
+            return r;
+        }
+
+        /** The history files in the engine repository (where S3 libraries go). */
+        StringArray historyFiles()
+        {
+            StringArray names;
+
+            for (auto& f : WinePaths::toHost (controller->settings.s4RepositoryPath).findChildFiles (juce::File::findFiles, false, "*.orv"))
+                names.add (f.getFileName());
+
+            names.sort (true);
+            return names;
+        }
+
+        String logText()    { return controller->getLogFile().getFile().loadFileAsString(); }
+
+        /** Lets the posted log lines arrive. */
+        bool logged (const String& text)    { return dispatchUntil ([&] { return logText().contains (text); }); }
+
+        int requests (const String& suffix)
+        {
+            int n = 0;
+
+            for (auto& r : store.getRequestLog())
+                n += r.path.endsWith (suffix) ? 1 : 0;
+
+            return n;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (JobTest, DirectInstallRunsOnItsThreadAndReportsProgress)
+{
+    controller->settings.options = false;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+
+    strip.installClicked (requestFor ("S3-HARP"));
+    EXPECT_TRUE (controller->busyFlag);
+    EXPECT_EQ (strip.getJobState(), JobStarter::running);
+    ASSERT_NE (strip.getJobThread(), nullptr);
+    EXPECT_EQ (strip.getJobThread()->getThreadName(), "orvelant_S3-HARP_install_product");
+
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 120000));
+    EXPECT_EQ (controller->installError, "");
+    EXPECT_FALSE (controller->busyFlag);
+    EXPECT_EQ (strip.getJobThread(), nullptr);
+    EXPECT_EQ (strip.getJobProgress(), 100.0);
+    EXPECT_EQ (strip.finished, juce::Array<int> ({ JobStarter::installJob }));
+    EXPECT_EQ (historyFiles().size(), 1);
+    EXPECT_TRUE (controller->jobKind.s3);
+
+    // the download reported its start and end; the worker's lines reached the log as "MSG:" lines
+    EXPECT_TRUE (strip.phases.contains (0));
+    EXPECT_TRUE (strip.phases.contains (2));
+    EXPECT_TRUE (logged ("Session::installProduct()"));
+    EXPECT_TRUE (logText().contains ("Download started - file c:/JobsStage/"));
+    EXPECT_TRUE (logText().contains (" MB"));
+    EXPECT_TRUE (dialogs.shown.isEmpty());
+
+    // the install request carried the format's target mask
+    auto log = store.getRequestLog();
+    bool found = false;
+
+    for (auto& r : log)
+        if (r.path.endsWith ("/getOrvelantRetrieveNew"))
+            found = r.body.contains ("\"itemId\":\"S3-HARP\"") && r.body.contains ("\"targetMaskNum\":\"17414\"");
+
+    EXPECT_TRUE (found);
+}
+
+TEST_F (JobTest, ASecondStripWaitsInTheQueueAndStartsWhenTheFirstEnds)
+{
+    controller->settings.options = false;
+    TestStarter harp (*controller, JobThread::purchasedStrip), brass (*controller, JobThread::purchasedStrip);
+    TestStarter box (*controller, JobThread::actionBox);
+
+    harp.installClicked (requestFor ("S3-HARP"));
+    brass.installClicked (requestFor ("S3-BRASS"));
+    EXPECT_EQ (brass.getJobState(), JobStarter::queued);
+    EXPECT_EQ (controller->getJobQueue().getFirstStrip(), &brass);
+
+    // clicking a queued strip takes it out again; clicking once more queues it again
+    brass.installClicked (requestFor ("S3-BRASS"));
+    EXPECT_EQ (brass.getJobState(), JobStarter::idle);
+    EXPECT_EQ (controller->getJobQueue().size(), 0);
+    brass.installClicked (requestFor ("S3-BRASS"));
+    brass.installClicked (requestFor ("S3-BRASS", 4));
+    brass.installClicked (requestFor ("S3-BRASS"));
+    EXPECT_EQ (controller->getJobQueue().size(), 1);
+
+    // the action box does not wait in the queue
+    box.installClicked (requestFor ("S3-BRASS"));
+    EXPECT_EQ (box.getJobState(), JobStarter::idle);
+    EXPECT_EQ (controller->getJobQueue().size(), 1);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return brass.finished.size() == 1 && ! controller->busyFlag; }, 180000));
+    EXPECT_EQ (harp.finished.size(), 1);
+    EXPECT_EQ (controller->getJobQueue().size(), 0);
+    EXPECT_EQ (historyFiles().size(), 2);
+    EXPECT_EQ (requests ("/getOrvelantRetrieveNew"), 2);
+    EXPECT_FALSE (controller->installAllFlag);
+}
+
+TEST_F (JobTest, InstallAllCancelledStopsTheStripsStillWaiting)
+{
+    controller->settings.options = false;
+    controller->installAllFlag = true;
+    TestStarter first (*controller, JobThread::purchasedStrip), second (*controller, JobThread::purchasedStrip);
+
+    // the first install fails (not owned), which cancels the install-all run
+    auto notOwned = requestFor ("S3-HARP");
+    notOwned.itemId = "S4-CHOIR";
+    first.installClicked (notOwned);
+    second.installClicked (requestFor ("S3-BRASS"));
+    ASSERT_EQ (second.getJobState(), JobStarter::queued);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return first.finished.size() == 1; }, 120000));
+    EXPECT_EQ (controller->installError, "STATUS602");
+    EXPECT_EQ (dialogs.messages(), StringArray ({ getStatusDescription ("STATUS602") }));
+    EXPECT_EQ (second.getJobState(), JobStarter::idle) << "the waiting strip dropped its install";
+    EXPECT_EQ (second.finished.size(), 0);
+    EXPECT_FALSE (controller->installAllFlag);
+    EXPECT_FALSE (controller->installAllCancelFlag);
+    EXPECT_EQ (controller->getJobQueue().size(), 0);
+}
+
+TEST_F (JobTest, WithOptionsTheQueueIsAnalysedShownAndRun)
+{
+    controller->settings.options = true;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+
+    // the analysis and the queue run while the message loop keeps going; the call returns at the end
+    strip.installClicked (requestFor ("S3-HARP"));
+    EXPECT_EQ (strip.getJobState(), JobStarter::idle);
+    EXPECT_FALSE (controller->busyFlag);
+    EXPECT_EQ (controller->installError, "");
+    ASSERT_EQ (controller->installQueue.size(), 1);
+    EXPECT_TRUE (controller->installQueue[0].startsWith ("{\"type\": \"install\",\"active\": true,\"itemid\": \"S3-HARP\""));
+    ASSERT_NE (strip.getOptionsInstaller(), nullptr);
+    EXPECT_EQ (strip.getOptionsInstaller()->getStatusWord(), "finished");
+    EXPECT_EQ (strip.getOptionsInstaller()->getJobsRun(), 1);
+    EXPECT_EQ (historyFiles().size(), 1);
+
+    EXPECT_TRUE (logged ("Installation finished"));
+    auto log = logText();
+    EXPECT_TRUE (log.contains ("Session::analyzeOptionDependencies() - INSTALL mode"));
+    EXPECT_TRUE (log.contains ("Installation queue:"));
+    EXPECT_TRUE (log.contains ("1. " + controller->installQueue[0]));
+    EXPECT_TRUE (log.contains ("Scanner::updateCache() - cache will be updated"));
+    EXPECT_LT (log.indexOf ("Installation queue:"), log.indexOf ("Session::installProduct()"));
+    EXPECT_EQ (strip.phases.contains (0), true) << "the install thread's progress reaches the strip";
+
+    // an update to the release already installed runs no job
+    auto history = WinePaths::toWindows (WinePaths::toHost (controller->settings.s4RepositoryPath).getChildFile (historyFiles()[0]));
+    auto release = Session::readHistoryReleaseId (history);
+    TestStarter updates (*controller, JobThread::updatesStrip);
+    store.clearRequestLog();
+
+    updates.updateClicked (release, history);
+    EXPECT_EQ (updates.getOptionsInstaller()->getJobsRun(), 0);
+    EXPECT_EQ (requests ("/getOrvelantRetrieveUpdate"), 1) << "only the analysis asked";
+    EXPECT_TRUE (logged ("Update finished"));
+    EXPECT_EQ (controller->updateError, "");
+}
+
+TEST_F (JobTest, StoppingTheQueueEndsTheJobWithStopped)
+{
+    controller->settings.options = true;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.onProgress = [&] (const ProgressEvent& e)
+    {
+        if (e.phase == 0)
+            strip.installClicked ({});     // the stop button of the running strip
+    };
+
+    strip.installClicked (requestFor ("S3-HARP"));
+
+    EXPECT_EQ (controller->installError, "ASTATUS100");
+    EXPECT_TRUE (strip.getOptionsInstaller()->isStopRequested());
+    EXPECT_EQ (strip.getOptionsInstaller()->getStatusWord(), "stopped");
+    EXPECT_TRUE (controller->updateAllCancelFlag);
+    EXPECT_EQ (dialogs.messages(), StringArray ({ getStatusDescription ("ASTATUS100") }));
+    EXPECT_FALSE (controller->busyFlag);
+    EXPECT_TRUE (historyFiles().isEmpty());
+    EXPECT_TRUE (logged ("Installation stopped"));
+}
+
+TEST_F (JobTest, AnUnzipFailureAsksTheUserThroughTheMessageBox)
+{
+    controller->settings.options = false;
+
+    for (auto* provider : { "primary", "mirror1", "mirror2" })
+        store.setProviderFault (provider, StoreServer::ProviderFault::corruptZip);
+
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::cancel));
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.installClicked (requestFor ("S3-HARP"));
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 120000));
+
+    ASSERT_GE (dialogs.shown.size(), 2);
+    auto asked = dialogs.shown[0].lines;
+    EXPECT_EQ (asked[0], "UNZIP ERROR: downloaded file is corrupted");
+    EXPECT_TRUE (asked[asked.size() - 2].startsWith ("Archive file: c:\\JobsStage\\")) << asked.joinIntoString ("\n");
+    EXPECT_NE (controller->installError, "");
+    EXPECT_EQ (dialogs.messages()[1], getStatusDescription (controller->installError));
+    EXPECT_TRUE (historyFiles().isEmpty());
+    EXPECT_FALSE (controller->busyFlag);
+}
+
+TEST_F (JobTest, UninstallRemovesTheProductAndUpdatesTheCache)
+{
+    controller->settings.options = true;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.installClicked (requestFor ("S3-HARP"));
+    ASSERT_EQ (historyFiles().size(), 1);
+    auto history = WinePaths::toWindows (WinePaths::toHost (controller->settings.s4RepositoryPath).getChildFile (historyFiles()[0]));
+
+    TestStarter updates (*controller, JobThread::updatesStrip);
+    updates.uninstallClicked (history);
+    ASSERT_NE (updates.getJobThread(), nullptr);
+    EXPECT_EQ (updates.getJobThread()->getThreadName(), "orvelant_uninstall");
+    EXPECT_EQ (updates.getJobThread()->getListenerKind(), (int) JobThread::updatesStrip);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return updates.getJobState() == JobStarter::idle; }, 120000));
+    EXPECT_EQ (controller->uninstallError, "");
+    EXPECT_TRUE (historyFiles().isEmpty());
+    EXPECT_TRUE (controller->pendingCacheChanges.contains ("-" + history.upToLastOccurrenceOf (".", false, false) + ".S2S"))
+        << controller->pendingCacheChanges.joinIntoString ("\n");
+    EXPECT_TRUE (logged ("Uninstallation finished"));
+    EXPECT_TRUE (logText().contains ("Scanner::updateCache() - cache will be updated"));
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "app/Orvelant.h"
+#include "install/JobMessage.h"
+#include "install/ProgressEvent.h"
+
+TEST (ProgressEventTest, IsOneLineOfJsonWithForwardSlashesAndReadsBack)
+{
+    auto text = ProgressEvent::make (1, "c:\\Stage\\VELTA\\Raven 1.9.zip", 5242880.0f, 10485760.0f, 0.0);
+    EXPECT_EQ (text, "{\"phase\":1,\"filename\":\"c:/Stage/VELTA/Raven 1.9.zip\",\"size\":5242880,"
+                     "\"totalsize\":10485760,\"elapsed\":0}");
+
+    ProgressEvent event;
+    ASSERT_TRUE (ProgressEvent::parse (text, event));
+    EXPECT_EQ (event.phase, 1);
+    EXPECT_EQ (event.filename, "c:/Stage/VELTA/Raven 1.9.zip");
+    EXPECT_DOUBLE_EQ (event.getPercent(), 50.0);
+    EXPECT_EQ (event.getSizeText(), "5 of 10 MB");
+
+    // a finished download keeps its elapsed time; an odd name stays valid JSON
+    ASSERT_TRUE (ProgressEvent::parse (ProgressEvent::make (2, "c:\\a\"b.zip", 3.0f, 0.0f, 1250.5), event));
+    EXPECT_EQ (event.filename, "c:/a\"b.zip");
+    EXPECT_DOUBLE_EQ (event.elapsed, 1250.5);
+    EXPECT_DOUBLE_EQ (event.getPercent(), 0.0) << "an unknown total gives no percentage";
+
+    for (auto* notAnEvent : { "MSG001;x;y;z", "{not json", "{\"size\":1}" })
+        EXPECT_FALSE (ProgressEvent::parse (notAnEvent, event)) << notAnEvent;
+}
+
+TEST (JobMessageTest, CodesChooseTextAndButtons)
+{
+    struct Case { const char* text; const char* firstLine; const char* lastLine; int buttons; };
+    const Case cases[] = {
+        { "MSG001;Access denied;c:\\Stage\\x\\a.dll;c:\\VST3\\a.dll",
+          "COPY ERROR: file is corrupted, missing or used/locked by another program", "Destination file: c:\\VST3\\a.dll",
+          JobMessage::retry | JobMessage::cancel },
+        { "MSG002", "WARNING: framework files were not installed - they might be used by",
+          "programs like your DAW or other software that runs plugins.", JobMessage::ok },
+        { "MSG003;c:\\Stage\\a.zip;Docs/readme.txt", "UNZIP ERROR: downloaded file is corrupted",
+          "File to extract: Docs/readme.txt", JobMessage::timedRetry | JobMessage::cancel },
+        { "MSG004;Busy;c:\\VST3\\a.dll", "DELETE ERROR: file missing or used/locked by another program",
+          "Source file: c:\\VST3\\a.dll", JobMessage::retry | JobMessage::cancel },
+        { "History file c:\\VST3\\A.orv is damaged", "History file c:\\VST3\\A.orv is damaged",
+          "History file c:\\VST3\\A.orv is damaged", JobMessage::ok },
+        { "msg001;lower case is not a code", "msg001;lower case is not a code", "msg001;lower case is not a code", JobMessage::ok },
+    };
+
+    for (auto& c : cases)
+    {
+        auto message = JobMessage::fromText (c.text);
+        EXPECT_EQ (message.lines[0], c.firstLine) << c.text;
+        EXPECT_EQ (message.lines[message.lines.size() - 1], c.lastLine) << c.text;
+        EXPECT_EQ (message.buttons, c.buttons) << c.text;
+    }
+
+    auto copy = JobMessage::fromText ("MSG001;Access denied;c:\\s\\a.dll;c:\\d\\a.dll").lines;
+    EXPECT_EQ (copy, juce::StringArray ({ "COPY ERROR: file is corrupted, missing or used/locked by another program", "",
+                                          "Please make sure you have closed any running programs like your DAW",
+                                          "or other software that runs plugins.", "",
+                                          "System error: Access denied", "Source file: c:\\s\\a.dll",
+                                          "Destination file: c:\\d\\a.dll" }));
+}
+
+TEST (TargetMaskTest, FormatChoicesGiveTheirMasks)
+{
+    struct Case { int choice; bool legacy; bool sorvex; int mask; };
+    const Case cases[] = {
+        { 1, false, false, 0x4405 }, { 1, true, false, 0x4805 }, { 1, true, true, 0x4405 },
+        { 2, false, false, 0x4406 }, { 2, true, false, 0x4406 }, { 3, false, false, 0x8405 },
+        { 4, false, false, 0x8406 }, { 5, false, false, 0x20405 }, { 6, false, false, 0x20406 },
+        { 7, false, false, 0x10405 }, { 8, false, false, 0x10406 },
+        { 9, false, false, 0x4406 }, { 12, false, false, 0x4406 }, { 14, true, false, 0x4406 },
+        { 0, false, false, 0x405 }, { 15, false, false, 0x405 },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (Orvelant::targetMaskForFormat (c.choice, c.legacy, c.sorvex), c.mask) << "choice " << c.choice;
+}
