@@ -1,6 +1,6 @@
 #include "FixtureFont.h"
 
-juce::String FixtureFont::makeXml (const std::vector<GlyphSpec>& glyphs, const std::vector<KerningSpec>& kernings,
+juce::String FixtureFont::makeXml (const std::vector<GlyphShape>& glyphs, const std::vector<KerningPair>& kernings,
                                    const juce::String& pageFile)
 {
     juce::String xml;
@@ -31,8 +31,8 @@ juce::String FixtureFont::makeXml (const std::vector<GlyphSpec>& glyphs, const s
     return xml;
 }
 
-juce::File FixtureFont::write (const juce::File& folder, const std::vector<GlyphSpec>& glyphs,
-                               const std::vector<KerningSpec>& kernings, const juce::String& name)
+juce::File FixtureFont::write (const juce::File& folder, const std::vector<GlyphShape>& glyphs,
+                               const std::vector<KerningPair>& kernings, const juce::String& name)
 {
     int totalWidth = 1;
 
@@ -56,7 +56,7 @@ juce::File FixtureFont::write (const juce::File& folder, const std::vector<Glyph
 
 juce::File FixtureFont::writeAscii (const juce::File& folder)
 {
-    std::vector<GlyphSpec> glyphs;
+    std::vector<GlyphShape> glyphs;
 
     for (juce::juce_wchar c = 32; c < 127; ++c)
     {
