@@ -24,6 +24,7 @@ JobStarter::~JobStarter()
     if (optionsInstaller != nullptr)
         optionsInstaller->stop();
 
+    analyzerThread.reset();
     auto wasRunning = jobThread != nullptr;
     jobThread.reset();
 
@@ -175,21 +176,35 @@ void JobStarter::startDirect()
 void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyAnalyzerThread> analyzer)
 {
     withOptions = true;
+    analysisStopped = false;
+    optionsInstaller.reset();
+    analyzerThread = std::move (analyzer);
 
-    while (analyzer->isThreadRunning())
+    while (analyzerThread->isThreadRunning())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 
     optionsInstaller = std::make_unique<OptionsInstaller> (controller, *this);
-    optionsInstaller->showQueue();
-    auto error = optionsInstaller->processQueue();
 
-    if (error.isNotEmpty())
+    if (analysisStopped)
     {
-        controller.log ("Installation queue error: " + error);
-        controller.showMessage (error);
+        // Stopped before the queue was known: no job of it runs.
+        controller.hideStatus();
+        controller.busyFlag = false;
+        sendToController ({ "\n*********************", "Installation stopped", "*********************" });
+    }
+    else
+    {
+        optionsInstaller->showQueue();
+        auto error = optionsInstaller->processQueue();
+
+        if (error.isNotEmpty())
+        {
+            controller.log ("Installation queue error: " + error);
+            controller.showMessage (error);
+        }
     }
 
-    analyzer.reset();
+    analyzerThread.reset();
     withOptions = false;
     setJobState (idle);
     jobFinished (type);
@@ -310,7 +325,14 @@ void JobStarter::stop()
     if (withOptions)
     {
         if (optionsInstaller != nullptr)
+        {
             optionsInstaller->stop();
+        }
+        else if (analyzerThread != nullptr)
+        {
+            analysisStopped = true;
+            analyzerThread->stopThread (-1);
+        }
 
         controller.updateAllCancelFlag = true;
         return;

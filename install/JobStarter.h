@@ -131,6 +131,8 @@ private:
     juce::ActionBroadcaster jobChannel;
     std::unique_ptr<JobThread> jobThread;
     std::unique_ptr<OptionsInstaller> optionsInstaller;
+    std::unique_ptr<OptionDependencyAnalyzerThread> analyzerThread;
+    bool analysisStopped = false;
     InstallRequest pendingRequest;
     juce::String historyPath;
     JobState state = idle;

@@ -329,3 +329,114 @@ TEST_F (JobTest, UninstallRemovesTheProductAndUpdatesTheCache)
     EXPECT_TRUE (logged ("Uninstallation finished"));
     EXPECT_TRUE (logText().contains ("Scanner::updateCache() - cache will be updated"));
 }
+
+namespace
+{
+    /** The action messages the controller sent itself. */
+    struct Recorder  : public juce::ActionListener
+    {
+        void actionListenerCallback (const String& m) override   { messages.add (m); }
+        StringArray messages;
+    };
+}
+
+TEST_F (JobTest, DirectUpdateMovesToTheReleaseAndAsksForTheUpdateStrips)
+{
+    controller->settings.options = true;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.installClicked (requestFor ("S3-HARP"));
+    auto history = WinePaths::toWindows (WinePaths::toHost (controller->settings.s4RepositoryPath).getChildFile (historyFiles()[0]));
+    ASSERT_EQ (Session::readHistoryReleaseId (history), "3.1");
+
+    Recorder recorder;
+    controller->addActionListener (&recorder);
+    controller->settings.options = false;
+    TestStarter updates (*controller, JobThread::updatesStrip);
+    updates.updateClicked ("3.0", history);
+    ASSERT_NE (updates.getJobThread(), nullptr);
+    EXPECT_EQ (updates.getJobThread()->getThreadName(), "orvelant_3.0_install_update");
+
+    ASSERT_TRUE (dispatchUntil ([&] { return updates.getJobState() == JobStarter::idle; }, 120000));
+    EXPECT_EQ (controller->updateError, "");
+    EXPECT_EQ (Session::readHistoryReleaseId (history), "3.0");
+    EXPECT_TRUE (dispatchUntil ([&] { return recorder.messages.contains ("refresh_update_strips"); }));
+    EXPECT_TRUE (logged ("Installation finished"));
+    controller->removeActionListener (&recorder);
+}
+
+TEST_F (JobTest, StoppingADirectInstallEndsItAndSaysSo)
+{
+    controller->settings.options = false;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.onProgress = [&] (const ProgressEvent& e)
+    {
+        if (e.phase == 0)
+            strip.installClicked ({});
+    };
+
+    strip.installClicked (requestFor ("S3-HARP"));
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 120000));
+
+    EXPECT_EQ (controller->installError, "ASTATUS100");
+    EXPECT_EQ (dialogs.messages(), StringArray ({ getStatusDescription ("ASTATUS100") }));
+    EXPECT_TRUE (historyFiles().isEmpty());
+    EXPECT_TRUE (logged ("Stopping installation"));
+    EXPECT_FALSE (controller->busyFlag);
+}
+
+TEST_F (JobTest, StoppingDuringTheAnalysisRunsNoJob)
+{
+    controller->settings.options = true;
+    store.setDelay (300);
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+
+    // the stop button, pressed once the analysis has sent its request (the store holds the answer)
+    struct StopOnRequest  : public juce::ActionListener
+    {
+        explicit StopOnRequest (TestStarter& s)  : strip (s) {}
+        void actionListenerCallback (const String& m) override
+        {
+            if (m.startsWith ("MSG:Request URL: ") && strip.getJobState() == JobStarter::running)
+                strip.installClicked ({});
+        }
+        TestStarter& strip;
+    } stopper (strip);
+
+    controller->addActionListener (&stopper);
+    strip.installClicked (requestFor ("S3-HARP"));
+    controller->removeActionListener (&stopper);
+
+    EXPECT_EQ (controller->installError, "ASTATUS100");
+    EXPECT_EQ (strip.getOptionsInstaller()->getJobsRun(), 0);
+    EXPECT_EQ (requests ("/getOrvelantRetrieveNew"), 1) << "only the analysis asked";
+    EXPECT_FALSE (controller->busyFlag);
+    EXPECT_EQ (strip.getJobState(), JobStarter::idle);
+    EXPECT_TRUE (logged ("Installation stopped"));
+}
+
+TEST_F (JobTest, JobKindsFollowTheRecordAndTheFormatChoice)
+{
+    struct Case { const char* flag; int choice; bool s3, sorvex, s4, a14; int variant; };
+    const Case cases[] = {
+        { "3", 2, true, false, false, false, 0 },   { "N", 2, false, true, false, false, 0 },
+        { "4", 9, false, false, true, false, 0 },   { "4", 10, false, false, true, false, 1 },
+        { "4", 11, false, false, true, false, 2 },  { "4", 12, false, false, true, false, 4 },
+        { "4", 13, false, false, true, false, 8 },  { "4", 2, false, false, true, false, 8 },   // keeps the last variant
+        { "A", 14, false, false, false, true, 8 },  { "A", 2, false, false, false, false, 8 },
+    };
+
+    for (auto& c : cases)
+    {
+        controller->setJobKind (c.flag, c.choice);
+        auto& k = controller->jobKind;
+        EXPECT_EQ (juce::Array<bool> ({ k.s3, k.sorvex, k.s4, k.a14 }), juce::Array<bool> ({ c.s3, c.sorvex, c.s4, c.a14 }))
+            << c.flag << " " << c.choice;
+        EXPECT_EQ (k.s4Variant, c.variant) << c.flag << " " << c.choice;
+    }
+
+    controller->settings.legacyMode = true;
+    controller->setJobKind ("A", 1);
+    EXPECT_EQ (controller->targetMaskForFormat (1), 0x4805);
+    controller->setJobKind ("N", 1);
+    EXPECT_EQ (controller->targetMaskForFormat (1), 0x4405);
+}
