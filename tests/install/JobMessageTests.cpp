@@ -2,6 +2,7 @@
 
 #include "app/Orvelant.h"
 #include "install/JobMessage.h"
+#include "install/JobThread.h"
 #include "install/ProgressEvent.h"
 
 TEST (ProgressEventTest, IsOneLineOfJsonWithForwardSlashesAndReadsBack)
@@ -75,4 +76,40 @@ TEST (TargetMaskTest, FormatChoicesGiveTheirMasks)
 
     for (auto& c : cases)
         EXPECT_EQ (Orvelant::targetMaskForFormat (c.choice, c.legacy, c.sorvex), c.mask) << "choice " << c.choice;
+}
+
+namespace
+{
+    struct Received  : public juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& m) override   { messages.add (m); }
+        juce::StringArray messages;
+    };
+}
+
+TEST (JobChannelTest, ProgressGoesToTheStarterButNeverFromTheAnalysis)
+{
+    juce::ActionBroadcaster channel;
+    Received received;
+    channel.addActionListener (&received);
+    Session session (nullptr, {});
+
+    for (auto kind : { (int) JobThread::purchasedStrip, (int) JobThread::updatesStrip, (int) JobThread::actionBox,
+                       (int) JobThread::mainController })
+    {
+        session.setMessageContext (&channel, kind);
+        JobThread::sendProgress (1, &channel, &session, "c:\\Stage\\a.zip", 1.0f, 2.0f, 0.0);
+    }
+
+    // questions go to the context whatever its kind
+    JobThread::sendMessage (&channel, session, "MSG002");
+
+    // delivered in the order sent: once the question is in, everything before it is too
+    for (int i = 0; i < 2000 && ! received.messages.contains ("MSG002"); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    channel.removeActionListener (&received);
+
+    ASSERT_EQ (received.messages.size(), 4) << received.messages.joinIntoString ("\n");
+    EXPECT_EQ (received.messages[0], "{\"phase\":1,\"filename\":\"c:/Stage/a.zip\",\"size\":1,\"totalsize\":2,\"elapsed\":0}");
+    EXPECT_EQ (received.messages[3], "MSG002");
 }
