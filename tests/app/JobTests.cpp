@@ -440,3 +440,46 @@ TEST_F (JobTest, JobKindsFollowTheRecordAndTheFormatChoice)
     controller->setJobKind ("N", 1);
     EXPECT_EQ (controller->targetMaskForFormat (1), 0x4405);
 }
+
+TEST_F (JobTest, TheQueueSkipsInactiveKeysAndEndsAtAKeyThatIsNotJson)
+{
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    OptionsInstaller installer (*controller, strip);
+
+    controller->installQueue = StringArray ({
+        "{\"type\": \"install\",\"active\": false,\"itemid\": \"S3-HARP\",\"grantmasknum\": \"1\",\"targetmasknum\": \"17414\",\"masterid\": \"S3\"}",
+        "{\"type\": \"install\",\"active\": true,\"itemid\": \"S3-HARP\"",
+        "{\"type\": \"install\",\"active\": true,\"itemid\": \"S3-BRASS\",\"grantmasknum\": \"1\",\"targetmasknum\": \"17414\",\"masterid\": \"S3\"}" });
+    controller->busyFlag = true;
+
+    auto error = installer.processQueue();
+    EXPECT_NE (error, "");
+    EXPECT_EQ (installer.getJobsRun(), 0) << "the inactive key is skipped, the keys after the bad one are not run";
+    EXPECT_EQ (requests ("/getOrvelantRetrieveNew"), 0);
+    EXPECT_FALSE (controller->busyFlag) << "the job is over: other jobs may start";
+    EXPECT_TRUE (logged ("Installation finished"));
+}
+
+TEST_F (JobTest, AnInstalledOptionIsUpdatedAfterTheProductInOneRun)
+{
+    // Kestrel lists Raven as an option; with Raven installed its update joins the queue
+    controller->settings.options = false;
+    TestStarter raven (*controller, JobThread::purchasedStrip);
+    raven.installClicked (requestFor ("VELTA-RAVEN", 4));
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getJobState() == JobStarter::idle; }, 180000));
+    ASSERT_EQ (controller->installError, "");
+
+    controller->settings.options = true;
+    TestStarter kestrel (*controller, JobThread::purchasedStrip);
+    kestrel.installClicked (requestFor ("VELTA-KESTREL", 4));
+
+    ASSERT_EQ (controller->installQueue.size(), 2) << controller->installQueue.joinIntoString ("\n");
+    EXPECT_TRUE (controller->installQueue[0].contains ("\"itemid\": \"VELTA-KESTREL\""));
+    EXPECT_TRUE (controller->installQueue[1].startsWith ("{\"type\": \"update\",\"active\": true,\"orvfile\": \""));
+    EXPECT_TRUE (controller->installQueue[1].containsIgnoreCase ("/VELTA_RAVEN.orv\""));
+    EXPECT_EQ (controller->installError, "");
+    EXPECT_EQ (controller->updateError, "");
+    EXPECT_EQ (kestrel.getOptionsInstaller()->getJobType(), (int) OptionsInstaller::updateJob);
+    EXPECT_TRUE (logged ("Update finished"));
+    EXPECT_TRUE (logText().contains ("2. " + controller->installQueue[1]));
+}
