@@ -18,7 +18,9 @@ class OptionsInstaller;
     on an analyzer thread and then runs it through an OptionsInstaller while the message loop
     keeps running; with OPTIONS off the job's thread runs alone and is polled every second.
 
-    Everything here runs on the message thread.
+    Everything here runs on the message thread. A starter must outlive its job: with OPTIONS on
+    the click that started it returns only when the queue has run, so a view rebuilds its strips
+    only once the controller is no longer busy (refreshes posted meanwhile are dropped).
 */
 class JobStarter  : private juce::ActionListener,
                     private juce::Timer
