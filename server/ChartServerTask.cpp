@@ -30,13 +30,8 @@ juce::Result ChartServerTask::parse()
 {
     log ("ChartServerTask::parse()");
 
-    auto outcome = ServerEnvelope::read (exchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getNamedPayload (exchange, payload);
+    auto outcome = ServerEnvelope::readNamedPayload (exchange, payload);
 
     if (outcome.failed())
         return outcome;

@@ -50,13 +50,8 @@ juce::Result ProductInfoServerTask::parse()
 {
     log ("ProductInfoServerTask::parse()");
 
-    auto outcome = ServerEnvelope::read (exchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getNamedPayload (exchange, payload);
+    auto outcome = ServerEnvelope::readNamedPayload (exchange, payload);
 
     if (outcome.failed())
         return outcome;

@@ -94,3 +94,16 @@ juce::String ServerEnvelope::valueToText (const juce::var& value)
 
     return value.toString();
 }
+
+juce::Result ServerEnvelope::readNamedPayload (ServerExchange& exchange, juce::var& payload)
+{
+    auto outcome = read (exchange);
+    return outcome.failed() ? outcome : getNamedPayload (exchange, payload);
+}
+
+juce::Result ServerEnvelope::readFourthPayload (ServerExchange& exchange, const juce::String& functionName,
+                                                juce::var& payload)
+{
+    auto outcome = read (exchange);
+    return outcome.failed() ? outcome : getFourthPayload (exchange, functionName, payload);
+}

@@ -50,6 +50,13 @@ public:
     static juce::Result getFourthPayload (const ServerExchange& exchange, const juce::String& functionName,
                                           juce::var& payload);
 
+    /** read, then getNamedPayload: the usual reading of an answer whose payload goes by name. */
+    static juce::Result readNamedPayload (ServerExchange& exchange, juce::var& payload);
+
+    /** read, then getFourthPayload: the usual reading of an answer whose payload is the fourth member. */
+    static juce::Result readFourthPayload (ServerExchange& exchange, const juce::String& functionName,
+                                           juce::var& payload);
+
     /** A value as text: strings as they are, numbers and booleans written out, objects and
         arrays as one-line JSON, void as empty. */
     static juce::String valueToText (const juce::var& value);

@@ -486,6 +486,16 @@ private:
 
     bool stopRequested() const;
     int askUser (const juce::String& text);
+    /** Sends one retrieve request and reads the answer into a new header: an empty text, a
+        status code, "STATUS700" without an answer or "ASTATUS100" when the job was stopped. */
+    juce::String fetchInstallHeader (const juce::String& path, const juce::String& body,
+                                     std::unique_ptr<InstallHeader, void (*) (InstallHeader*)>& header);
+
+    /** The update or uninstall run over a product's history file: header, downloads, components. */
+    juce::String runHistoryJob (const juce::String& requestPath, const juce::String& releaseValue, int mode,
+                                const juce::String& userName, const juce::String& password,
+                                const juce::String& historyPath);
+
     juce::String retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
                                  const juce::String& userName, const juce::String& password,
                                  std::unique_ptr<InstallHeader, void (*) (InstallHeader*)>& header,

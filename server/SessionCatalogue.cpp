@@ -32,13 +32,8 @@ juce::Result Session::loadPurchased (bool toPurchasedView)
 {
     log (juce::String ("Session::loadPurchased() - all items: ") + (toPurchasedView ? "0" : "1"));
 
-    auto outcome = ServerEnvelope::read (purchasedExchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getNamedPayload (purchasedExchange, payload);
+    auto outcome = ServerEnvelope::readNamedPayload (purchasedExchange, payload);
 
     if (outcome.failed())
         return outcome;

@@ -196,7 +196,6 @@ juce::String Session::installFramework (const juce::String& userName, const juce
             log ("Framework history file not found, using defaults");
 
         const auto path = juce::String ("/getOrvelantRetrieveUpdate");
-        const auto address = makeRequestAddress (path);
         const auto body = usable
             ? tokenBodyStart() + ",\"history\":" + historyText + ",\"releaseId\":\"" + JsonText::escape (dependency.toReleaseId)
                   + "\",\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}"
@@ -205,22 +204,8 @@ juce::String Session::installFramework (const juce::String& userName, const juce
                   + "\",\"itemId\":\"" + JsonText::escape (dependency.itemId)
                   + "\",\"grantMaskNum\":null,\"targetMaskNum\":" + juce::String (targetMask) + "}";
 
-        log ("Request URL: " + address);
-        logMasked ("Request POST data: ", body);
-
-        auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block);
-        lastAnswer = answer;
-        logMasked ("Response: ", answer + "\n");
-
-        if (answer.isEmpty())
-            return "STATUS700";
-
-        if (stopRequested())
-            return "ASTATUS100";
-
         auto updateHeader = noHeader();
-        updateHeader.reset (new InstallHeader());
-        auto result = loadInstallHeader (answer, *updateHeader);
+        auto result = fetchInstallHeader (path, body, updateHeader);
 
         // A renewed token starts the check over; a token that keeps expiring ends it.
         if (result == "STATUS604" && renewals < maxTokenRenewals)

@@ -52,6 +52,27 @@ void Session::setProductKind (bool s3, bool sorvex, bool s4, bool a14)
 }
 
 //==============================================================================
+juce::String Session::fetchInstallHeader (const juce::String& path, const juce::String& body, HeaderPointer& header)
+{
+    auto address = makeRequestAddress (path);
+
+    log ("Request URL: " + address);
+    logMasked ("Request POST data: ", body);
+
+    auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block);
+    lastAnswer = answer;
+    logMasked ("Response: ", answer + "\n");
+
+    if (answer.isEmpty())
+        return "STATUS700";
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    header.reset (new InstallHeader());
+    return loadInstallHeader (answer, *header);
+}
+
 juce::String Session::retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
                                       const juce::String& userName, const juce::String& password,
                                       HeaderPointer& header, bool& renewalFailed)
@@ -60,24 +81,7 @@ juce::String Session::retrieveHeader (const juce::String& path, const std::funct
 
     for (int renewals = 0;; ++renewals)
     {
-        auto address = makeRequestAddress (path);
-        auto body = makeBody();
-
-        log ("Request URL: " + address);
-        logMasked ("Request POST data: ", body);
-
-        auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block);
-        lastAnswer = answer;
-        logMasked ("Response: ", answer + "\n");
-
-        if (answer.isEmpty())
-            return "STATUS700";
-
-        if (stopRequested())
-            return "ASTATUS100";
-
-        header.reset (new InstallHeader());
-        auto result = loadInstallHeader (answer, *header);
+        auto result = fetchInstallHeader (path, makeBody(), header);
 
         // A token that keeps expiring ends the request after a few renewals.
         if (result != "STATUS604" || renewals >= maxTokenRenewals)
@@ -186,35 +190,8 @@ juce::String Session::installProductUpdate (const juce::String& userName, const 
     log ("Session::installProductUpdate()");
     frameworkNotInstalled = false;
 
-    auto historyText = HistoryFile::loadText (historyPath);
-    auto header = noHeader();
-    bool renewalFailed = false;
-    auto result = retrieveHeader ("/getOrvelantRetrieveUpdate", [&]
-    {
-        return tokenBodyStart() + ",\"history\":" + HistoryFile::asBodyValue (historyText)
-             + ",\"releaseId\":\"" + JsonText::escape (releaseId)
-             + "\",\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}";
-    }, userName, password, header, renewalFailed);
-
-    if (result.isNotEmpty())
-        return result;
-
-    logParsed ("Parsed response data", header->response);
-
-    int targetMask = 0;
-    readProductKindFromHistory (historyText, targetMask);
-
-    totalBytes = 0.0f;
-    downloadedBytes = 0.0f;
-    installMode = updateJob;
-
-    result = downloadAndUnpackItems (userName, password, *header, targetMask);
-
-    if (result.isEmpty())
-        result = installAllComponents (*header, historyPath);
-
-    header.reset();
-    return finishJob (result);
+    return finishJob (runHistoryJob ("/getOrvelantRetrieveUpdate", "\"" + JsonText::escape (releaseId) + "\"",
+                                      updateJob, userName, password, historyPath));
 }
 
 juce::String Session::uninstall (const juce::String& userName, const juce::String& password,
@@ -222,13 +199,20 @@ juce::String Session::uninstall (const juce::String& userName, const juce::Strin
 {
     log ("Session::uninstall()");
 
+    return runHistoryJob ("/getOrvelantRetrieveUninstaller", "null", uninstallJob, userName, password, historyPath);
+}
+
+juce::String Session::runHistoryJob (const juce::String& requestPath, const juce::String& releaseValue, int mode,
+                                     const juce::String& userName, const juce::String& password,
+                                     const juce::String& historyPath)
+{
     auto historyText = HistoryFile::loadText (historyPath);
     auto header = noHeader();
     bool renewalFailed = false;
-    auto result = retrieveHeader ("/getOrvelantRetrieveUninstaller", [&]
+    auto result = retrieveHeader (requestPath, [&]
     {
         return tokenBodyStart() + ",\"history\":" + HistoryFile::asBodyValue (historyText)
-             + ",\"releaseId\":null,\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}";
+             + ",\"releaseId\":" + releaseValue + ",\"itemId\":null,\"grantMaskNum\":null,\"targetMaskNum\":null}";
     }, userName, password, header, renewalFailed);
 
     if (result.isNotEmpty())
@@ -241,7 +225,7 @@ juce::String Session::uninstall (const juce::String& userName, const juce::Strin
 
     totalBytes = 0.0f;
     downloadedBytes = 0.0f;
-    installMode = uninstallJob;
+    installMode = mode;
 
     result = downloadAndUnpackItems (userName, password, *header, targetMask);
 

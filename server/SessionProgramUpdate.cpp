@@ -26,13 +26,8 @@ juce::Result Session::loadProgramUpdate()
 {
     log ("Session::loadProgramUpdate()");
 
-    auto outcome = ServerEnvelope::read (programUpdateExchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getFourthPayload (programUpdateExchange, "programUpdateParsedResponse", payload);
+    auto outcome = ServerEnvelope::readFourthPayload (programUpdateExchange, "programUpdateParsedResponse", payload);
 
     if (outcome.failed())
         return outcome;

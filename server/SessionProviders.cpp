@@ -23,13 +23,8 @@ juce::Result Session::loadAlternateProviders (const juce::String& providerAddres
 {
     log ("Session::loadAlternateProviders()");
 
-    auto outcome = ServerEnvelope::read (providersExchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getFourthPayload (providersExchange, "loadAlternateProviders", payload);
+    auto outcome = ServerEnvelope::readFourthPayload (providersExchange, "loadAlternateProviders", payload);
 
     if (outcome.failed())
         return outcome;

@@ -30,13 +30,8 @@ juce::Result Session::loadSearchResults()
 {
     log ("Session::loadSearchResults()");
 
-    auto outcome = ServerEnvelope::read (searchExchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getFourthPayload (searchExchange, "loadSearchResults", payload);
+    auto outcome = ServerEnvelope::readFourthPayload (searchExchange, "loadSearchResults", payload);
 
     if (outcome.failed())
         return outcome;

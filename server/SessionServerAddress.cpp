@@ -18,13 +18,8 @@ juce::Result Session::loadServerAddress()
 {
     log ("Session::loadServerAddress()");
 
-    auto outcome = ServerEnvelope::read (serverAddressExchange);
-
-    if (outcome.failed())
-        return outcome;
-
     juce::var payload;
-    outcome = ServerEnvelope::getFourthPayload (serverAddressExchange, "loadServerAddress", payload);
+    auto outcome = ServerEnvelope::readFourthPayload (serverAddressExchange, "loadServerAddress", payload);
 
     if (outcome.failed())
         return outcome;

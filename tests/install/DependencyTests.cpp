@@ -60,31 +60,6 @@ protected:
         session->setPendingCacheChanges (&cacheChanges);
     }
 
-    /** Runs the operation on a worker thread that is the Session's worker; waits for it. */
-    juce::String runJob (std::function<juce::String()> operation)
-    {
-        struct JobThread  : public juce::Thread
-        {
-            JobThread (Session& s, std::function<juce::String()> op)  : juce::Thread ("job"), session (s), job (std::move (op)) {}
-
-            void run() override
-            {
-                session.setWorkerThread (this);
-                result = job();
-                session.setWorkerThread (nullptr);
-            }
-
-            Session& session;
-            std::function<juce::String()> job;
-            juce::String result;
-        };
-
-        JobThread thread (*session, std::move (operation));
-        thread.startThread();
-        thread.waitForThreadToExit (-1);
-        return thread.result;
-    }
-
     juce::String install (const juce::String& itemId, int mask)
     {
         return runJob ([=] { return session->installProduct (settings.userName, settings.password, itemId, mask, mask); });

@@ -31,22 +31,6 @@ namespace
 
     const char* wrenXml = "<MASTER><MAGIC>WrN1</MAGIC><VENDOR>Wren Works</VENDOR></MASTER>";
 
-    class JobThread  : public juce::Thread
-    {
-    public:
-        JobThread (Session& s, std::function<juce::String()> op)  : juce::Thread ("job"), session (s), operation (std::move (op)) {}
-
-        void run() override
-        {
-            session.setWorkerThread (this);
-            result = operation();
-            session.setWorkerThread (nullptr);
-        }
-
-        Session& session;
-        std::function<juce::String()> operation;
-        juce::String result;
-    };
 }
 
 void InstallFixture::addArchive (juce::DynamicObject& archives, const juce::String& packedId,
@@ -201,14 +185,6 @@ void InstallFixture::onMessage (void* context, Session& session, const juce::Str
     auto* self = static_cast<InstallFixture*> (context);
     self->questions.add (text);
     session.answerMessage (self->answerer != nullptr ? self->answerer (text) : Session::answerCancel);
-}
-
-juce::String InstallFixture::runJob (std::function<juce::String()> operation)
-{
-    JobThread thread (*session, std::move (operation));
-    thread.startThread();
-    thread.waitForThreadToExit (-1);
-    return thread.result;
 }
 
 juce::File InstallFixture::host (const juce::String& windowsPath)

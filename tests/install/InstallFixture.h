@@ -26,9 +26,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Runs the operation on a worker thread that is the Session's worker; waits for it. */
-    juce::String runJob (std::function<juce::String()> operation);
-
     /** The host file of a Windows-form path. */
     static juce::File host (const juce::String& windowsPath);
 

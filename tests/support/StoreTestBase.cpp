@@ -137,3 +137,27 @@ void StoreTestBase::writeCatalogueFile (const juce::String& relativePath, const 
     ASSERT_TRUE (file.create().wasOk()) << relativePath;
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize())) << relativePath;
 }
+
+juce::String StoreTestBase::runJob (std::function<juce::String()> operation)
+{
+    struct JobThread  : public juce::Thread
+    {
+        JobThread (Session& s, std::function<juce::String()> op)  : juce::Thread ("job"), session (s), operation (std::move (op)) {}
+
+        void run() override
+        {
+            session.setWorkerThread (this);
+            result = operation();
+            session.setWorkerThread (nullptr);
+        }
+
+        Session& session;
+        std::function<juce::String()> operation;
+        juce::String result;
+    };
+
+    JobThread thread (*session, std::move (operation));
+    thread.startThread();
+    thread.waitForThreadToExit (-1);
+    return thread.result;
+}

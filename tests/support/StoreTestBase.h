@@ -47,6 +47,10 @@ protected:
     juce::StringArray logLines() const;
     void clearLog();
 
+    /** Runs the operation on a worker thread that is the Session's worker thread, as an install
+        job runs; waits for it and returns its result. */
+    juce::String runJob (std::function<juce::String()> operation);
+
     /** Writes bytes to a file below the catalogue folder; asserts success. */
     void writeCatalogueFile (const juce::String& relativePath, const juce::MemoryBlock& data);
 
