@@ -486,6 +486,9 @@ private:
 
     bool stopRequested() const;
     int askUser (const juce::String& text);
+    /** The body of "/getOrvelantRetrieveNew" for a product, its grant and its target mask. */
+    juce::String makeRetrieveNewBody (const juce::String& itemId, int grantMaskNum, int targetMaskNum) const;
+
     /** Sends one retrieve request and reads the answer into a new header: an empty text, a
         status code, "STATUS700" without an answer or "ASTATUS100" when the job was stopped. */
     juce::String fetchInstallHeader (const juce::String& path, const juce::String& body,

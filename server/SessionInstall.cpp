@@ -52,6 +52,13 @@ void Session::setProductKind (bool s3, bool sorvex, bool s4, bool a14)
 }
 
 //==============================================================================
+juce::String Session::makeRetrieveNewBody (const juce::String& itemId, int grantMaskNum, int targetMaskNum) const
+{
+    return tokenBodyStart() + ",\"history\":null,\"releaseId\":null,\"itemId\":\"" + JsonText::escape (itemId)
+         + "\",\"grantMaskNum\":\"" + juce::String (grantMaskNum)
+         + "\",\"targetMaskNum\":\"" + juce::String (targetMaskNum) + "\"}";
+}
+
 juce::String Session::fetchInstallHeader (const juce::String& path, const juce::String& body, HeaderPointer& header)
 {
     auto address = makeRequestAddress (path);
@@ -161,9 +168,7 @@ juce::String Session::installProduct (const juce::String& userName, const juce::
     bool renewalFailed = false;
     auto result = retrieveHeader ("/getOrvelantRetrieveNew", [&]
     {
-        return tokenBodyStart() + ",\"history\":null,\"releaseId\":null,\"itemId\":\"" + JsonText::escape (itemId)
-             + "\",\"grantMaskNum\":\"" + juce::String (grantMaskNum)
-             + "\",\"targetMaskNum\":\"" + juce::String (targetMaskNum) + "\"}";
+        return makeRetrieveNewBody (itemId, grantMaskNum, targetMaskNum);
     }, userName, password, header, renewalFailed);
 
     if (result.isNotEmpty())

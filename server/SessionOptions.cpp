@@ -31,9 +31,7 @@ juce::String Session::analyzeOptionDependencies (const juce::String& userName, c
     bool renewalFailed = false;
     auto result = retrieveHeader ("/getOrvelantRetrieveNew", [&]
     {
-        return tokenBodyStart() + ",\"history\":null,\"releaseId\":null,\"itemId\":\"" + JsonText::escape (itemId)
-             + "\",\"grantMaskNum\":\"" + juce::String (grantMaskNum)
-             + "\",\"targetMaskNum\":\"" + juce::String (targetMaskNum) + "\"}";
+        return makeRetrieveNewBody (itemId, grantMaskNum, targetMaskNum);
     }, userName, password, header, renewalFailed);
 
     if (result == "STATUS700" || result == "ASTATUS100")
