@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "server/Session.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "install/PathVariables.h"

@@ -1,5 +1,5 @@
-#include "Session.h"
-#include "JsonText.h"
+#include "server/Session.h"
+#include "server/JsonText.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "install/InstallQueue.h"

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "server/Session.h"
 #include "install/ArchiveUnpacker.h"
 #include "install/OrvelantSetupMaker.h"
 #include "install/SetupFiles.h"

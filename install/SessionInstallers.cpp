@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "server/Session.h"
 #include "install/InstallHeader.h"
 #include "platform/PlatformProcess.h"
 #include "platform/WinePaths.h"
