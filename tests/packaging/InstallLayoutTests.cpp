@@ -67,7 +67,7 @@ TEST_F (InstallLayoutTest, InstallsTheProgramTheSkinTheDesktopEntryAndTheIcon)
         EXPECT_EQ (access (installation.getChildFile (path).getFullPathName().toRawUTF8(), X_OK), 0) << path;
 
     for (auto* path : { "share/orvelant/Skin/header.png", "share/orvelant/Skin/Verdana 13 T90.fnt",
-                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant/LICENSE" })
+                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant-desktop/LICENSE" })
         EXPECT_TRUE (installation.getChildFile (path).existsAsFile()) << path;
 
     auto entry = installation.getChildFile ("share/applications/orvelant.desktop").loadFileAsString();
@@ -96,7 +96,9 @@ TEST_F (InstallLayoutTest, InstalledProgramDrawsItsSkinAndKeepsItsSettingsInTheU
     auto settingsFile = userFolder.getChildFile ("orvelant.settings");
     ASSERT_TRUE (settingsFile.replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL></SETTINGS></ORVELANT>"));
 
-    auto screenshot = TestEnvironment::makeTempFolder ("shots").getChildFile ("installed.png");
+    // kept in the build's screenshots folder, to look at
+    auto screenshot = File (ORVELANT_SCREENSHOT_DIR).getChildFile ("installed-program.png");
+    screenshot.deleteFile();
     setenv ("ORVELANT_SCREENSHOT", screenshot.getFullPathName().toRawUTF8(), 1);
 
     PlatformProcess program;

@@ -344,7 +344,7 @@ TEST (StoreCatalogueGenerator, GeneratesTheSameBytesTwice)
     auto folder = TestEnvironment::makeTempFolder ("catalogue");
     ChildProcess generator;
     StringArray arguments { ORVELANT_CATALOGUE_GENERATOR, folder.getFullPathName() };
-    arguments.addTokens (ORVELANT_CATALOGUE_PROGRAMS, ";", {});
+    arguments.addTokens (ORVELANT_CATALOGUE_PROGRAMS, "|", {});
     ASSERT_TRUE (generator.start (arguments));
     generator.waitForProcessToFinish (60000);
     ASSERT_EQ (generator.getExitCode(), 0u);
