@@ -566,6 +566,13 @@ TEST_F (MaintenanceTest, SupportArchiveHoldsTheEntriesInOrderAndNoSecret)
     ASSERT_EQ (archives.size(), 1);
     EXPECT_TRUE (archives[0].getFileName().matchesWildcard ("OrvelantSupport-\?\?\?\?-\?\?-\?\?_\?\?-\?\?-\?\?.zip", false));
 
+    // A standard tool finds the archive sound: structure and every entry's checksum.
+    juce::ChildProcess unzip;
+    ASSERT_TRUE (unzip.start (strings ({ "unzip", "-t", archives[0].getFullPathName() })));
+    auto unzipOutput = unzip.readAllProcessOutput();
+    EXPECT_EQ (unzip.getExitCode(), 0u) << unzipOutput;
+    EXPECT_TRUE (unzipOutput.contains ("No errors detected")) << unzipOutput;
+
     juce::ZipFile zip (archives[0]);
     StringArray names;
     std::map<String, String> texts;
