@@ -1,12 +1,16 @@
 #include "Session.h"
+#include "JsonText.h"
 
 juce::Result Session::requestAlternateProviders (const juce::String& providerAddress)
 {
     log ("Session::requestAlternateProviders()");
 
+    // A failed request leaves no list behind that was meant for another archive.
+    alternateProviders.clear();
+
     Request request;
     request.path = "/getOrvelantRetrieveProviderAddress";
-    request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + providerAddress + "\"}"; };
+    request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + JsonText::escape (providerAddress) + "\"}"; };
     request.load = [this, providerAddress] { return loadAlternateProviders (providerAddress); };
     request.wait = TransferRunner::WaitForm::block;
     request.renewToken = false;
