@@ -360,7 +360,7 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
 //==============================================================================
 juce::String Session::refusePath (const juce::String& action, const juce::String& reason)
 {
-    log ("Session::installComponent() - refused: " + action + " - " + reason);
+    log ("Path refused: " + action + " - " + reason);
     return "Path refused - " + reason;
 }
 

@@ -1,5 +1,4 @@
 #include "Session.h"
-#include "JsonText.h"
 
 juce::Result Session::requestAlternateProviders (const juce::String& providerAddress)
 {
@@ -10,7 +9,7 @@ juce::Result Session::requestAlternateProviders (const juce::String& providerAdd
 
     Request request;
     request.path = "/getOrvelantRetrieveProviderAddress";
-    request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + JsonText::escape (providerAddress) + "\"}"; };
+    request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + providerAddress + "\"}"; };
     request.load = [this, providerAddress] { return loadAlternateProviders (providerAddress); };
     request.wait = TransferRunner::WaitForm::block;
     request.renewToken = false;
