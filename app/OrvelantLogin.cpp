@@ -90,8 +90,31 @@ void OrvelantLogin::resized()
 
 void OrvelantLogin::timerCallback()
 {
-    stopTimer();
-    emailEditor.grabKeyboardFocus();
+    // Once the user is in one of the form's fields, the form leaves the focus alone.
+    if (hasKeyboardFocus (true) && isFocusInWindow())
+    {
+        stopTimer();
+        return;
+    }
+
+    // The dialog's window may not be on the screen yet: without a window manager nothing gives it
+    // the input focus, and a window that isn't mapped can't take it. Ask again until it has it.
+    if (auto* window = getTopLevelComponent(); window != nullptr && window->isShowing())
+    {
+        window->toFront (true);
+        emailEditor.grabKeyboardFocus();
+    }
+
+    if (++focusAttempts >= maxFocusAttempts || (emailEditor.hasKeyboardFocus (false) && isFocusInWindow()))
+        stopTimer();
+    else if (getTimerInterval() != focusRetryMs)
+        startTimer (focusRetryMs);
+}
+
+bool OrvelantLogin::isFocusInWindow() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr && peer->isFocused();
 }
 
 void OrvelantLogin::buttonClicked (juce::Button* button)

@@ -42,8 +42,15 @@ public:
     void bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&) override;
     void bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&) override;
 
+    /** The first focus request comes 2 ms after the form opens; until the window has the focus it
+        is repeated every focusRetryMs, at most maxFocusAttempts times. */
+    static constexpr int focusRetryMs = 20, maxFocusAttempts = 250;
+
 private:
+    bool isFocusInWindow() const;
+
     Orvelant& controller;
+    int focusAttempts = 0;
     juce::Label emailLabel { {}, "E-mail" }, passwordLabel { {}, "Password" };
     juce::BMFTextEditor emailEditor, passwordEditor;
     juce::TextButton loginButton { "Log in" };
