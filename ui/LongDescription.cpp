@@ -97,7 +97,8 @@ LongDescription::LongDescription (juce::BitmapFont* f, const juce::String& text,
         moreButton.setVisible (true);
     }
 
-    setSize (width, lines.size() * pitch);
+    // The last line keeps room for its descenders.
+    setSize (width, lines.isEmpty() ? 0 : (lines.size() - 1) * pitch + juce::jmax (pitch, OrvelantStrip::getInkHeight (font)));
 }
 
 LongDescription::~LongDescription()
