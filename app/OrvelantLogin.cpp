@@ -90,22 +90,34 @@ void OrvelantLogin::resized()
 
 void OrvelantLogin::timerCallback()
 {
-    // Once the user is in one of the form's fields, the form leaves the focus alone.
+    // The dialog's window may not be on the screen yet, and without a window manager nothing
+    // gives it the input focus; when its window gains the focus later, the window itself takes
+    // the keyboard focus from the field. So the form keeps the focus in its fields until it has
+    // held there for a while (or the attempts run out).
+    auto* window = getTopLevelComponent();
+
     if (hasKeyboardFocus (true) && isFocusInWindow())
     {
-        stopTimer();
-        return;
+        if (++focusHeldTicks >= focusHoldTicks)
+        {
+            stopTimer();
+            return;
+        }
     }
-
-    // The dialog's window may not be on the screen yet: without a window manager nothing gives it
-    // the input focus, and a window that isn't mapped can't take it. Ask again until it has it.
-    if (auto* window = getTopLevelComponent(); window != nullptr && window->isShowing())
+    else
     {
-        window->toFront (true);
-        emailEditor.grabKeyboardFocus();
+        focusHeldTicks = 0;
+
+        if (window != nullptr && window->isShowing())
+        {
+            if (! isFocusInWindow())
+                window->toFront (true);
+
+            (passwordChosen ? passwordEditor : emailEditor).grabKeyboardFocus();
+        }
     }
 
-    if (++focusAttempts >= maxFocusAttempts || (emailEditor.hasKeyboardFocus (false) && isFocusInWindow()))
+    if (++focusAttempts >= maxFocusAttempts)
         stopTimer();
     else if (getTimerInterval() != focusRetryMs)
         startTimer (focusRetryMs);
@@ -133,4 +145,13 @@ void OrvelantLogin::bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&)
 void OrvelantLogin::bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&)
 {
     ModalDialog::close (*this, 0);
+}
+
+void OrvelantLogin::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The field the user went to is the one the focus goes back to.
+    if (emailEditor.hasKeyboardFocus (false))
+        passwordChosen = false;
+    else if (passwordEditor.hasKeyboardFocus (false))
+        passwordChosen = true;
 }
