@@ -61,8 +61,6 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
     for (auto& b : buttons)
         b.addListener (this);
 
-    onShowSettings = [this] { controller->openSettingsDialog(); };
-
     auto& images = *controller;
 
     if (images.getSkinImage ("settings.png").isValid())
@@ -73,6 +71,9 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     viewport.setViewedComponent (controller.get(), false);
     viewport.setScrollBarsShown (true, false);
+
+    onShowSettings = [this] { controller->openSettingsDialog(); };
+    header->onSupportRequested = [this] { controller->showSupportDialog(); };
 
     buildSettingsMenu();
     controller->setCurrentView (Orvelant::homeView);
