@@ -212,6 +212,10 @@ TEST_F (MaintenanceTest, SettingsDialogShowsTheSettingsOnBothTabs)
 TEST_F (MaintenanceTest, SaveAppliesEveryFieldWithOneTrailingBackslash)
 {
     open();
+
+    // Saving refreshes the view, which asks the store as the logged-in user.
+    controller().settings.userName = "demo@orvelant.test";
+    controller().settings.password = "Velvet-Heron-42";
     auto factoryBefore = searchPaths (FactoryVst3);
     auto plug = TestEnvironment::makeTempFolder ("Plug");
     auto plugPath = WinePaths::toWindows (plug);
@@ -235,7 +239,7 @@ TEST_F (MaintenanceTest, SaveAppliesEveryFieldWithOneTrailingBackslash)
         DialogDriver::click (d.getSaveButton());
     });
 
-    EXPECT_TRUE (dialogs.messages().isEmpty());
+    EXPECT_TRUE (dialogs.messages().isEmpty()) << dialogs.messages().joinIntoString (" | ");
 
     for (auto* s : { &controller().settings })
     {
