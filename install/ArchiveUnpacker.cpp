@@ -1,14 +1,78 @@
 #include "ArchiveUnpacker.h"
+#include "ZipEntryWriter.h"
 #include "platform/WinePaths.h"
 
 #include <sys/stat.h>
 
 ArchiveUnpacker::ArchiveUnpacker (const juce::String& archivePath)
 {
-    auto file = WinePaths::toHost (archivePath);
+    archiveFile = WinePaths::toHost (archivePath);
 
-    if (file.existsAsFile())
-        zip = std::make_unique<juce::ZipFile> (file);
+    if (archiveFile.existsAsFile())
+        zip = std::make_unique<juce::ZipFile> (archiveFile);
+}
+
+ArchiveUnpacker::~ArchiveUnpacker() = default;
+
+namespace
+{
+    bool leadsThroughLink (const juce::File& root, const juce::File& folder)
+    {
+        for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+            if (f.isSymbolicLink())
+                return true;
+
+        return false;
+    }
+}
+
+juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
+{
+    auto* entry = zip->getEntry (index);
+
+    // Links are made by the framework; their target text has no checksum worth the name.
+    if (entry->isSymbolicLink)
+    {
+        auto result = zip->uncompressEntry (index, target, juce::ZipFile::OverwriteFiles::yes,
+                                            juce::ZipFile::FollowSymlinks::no);
+        return result.failed() ? result.getErrorMessage() : juce::String();
+    }
+
+    auto entryPath = entry->filename.replaceCharacter ('\\', '/');
+
+    if (entryPath.isEmpty())
+        return {};
+
+    auto targetFile = target.getChildFile (entryPath);
+
+    if (! targetFile.isAChildOf (target))
+        return "Entry " + entryPath + " is outside the target directory";
+
+    if (entryPath.endsWithChar ('/'))
+    {
+        auto result = targetFile.createDirectory();
+        return result.failed() ? result.getErrorMessage() : juce::String();
+    }
+
+    if (leadsThroughLink (target, targetFile.getParentDirectory()))
+        return "Parent directory leads through symlink for target file: " + targetFile.getFullPathName();
+
+    if (! targetFile.getParentDirectory().createDirectory())
+        return "Failed to create target folder: " + targetFile.getParentDirectory().getFullPathName();
+
+    if (checked == nullptr)
+        checked = std::make_unique<ZipEntryWriter> (archiveFile);
+
+    // Both read the same directory in the same order; anything else means it can't be trusted.
+    if (checked->getName (index) != entry->filename)
+        return "The archive's directory can't be read";
+
+    auto error = checked->write (index, targetFile);
+
+    if (error.isEmpty())
+        targetFile.setLastModificationTime (entry->fileTime);
+
+    return error;
 }
 
 juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
@@ -16,11 +80,10 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
     if (target == juce::File())
         return "The work folder does not exist";
 
-    auto result = zip->uncompressEntry (index, target, juce::ZipFile::OverwriteFiles::yes,
-                                        juce::ZipFile::FollowSymlinks::no);
+    auto error = writeEntry (index, target);
 
-    if (result.failed())
-        return result.getErrorMessage();
+    if (error.isNotEmpty())
+        return error;
 
     // The upper half of the attributes holds the Unix mode when the archive was made there.
     auto* entry = zip->getEntry (index);

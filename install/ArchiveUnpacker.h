@@ -2,9 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+class ZipEntryWriter;
+
 /**
     Extracts entries of one downloaded zip archive into a work folder, overwriting what is
-    there. Entries that would leave the work folder are refused. The owner's execute permission
+    there. Entries that would leave the work folder are refused. Every file is checked as it is
+    written (CRC-32, size, a clean end of its compressed data, every write): a damaged entry is
+    an error, and its half-written file is removed. The owner's execute permission
     that the archive recorded for an entry is kept, so unpacked programs can run.
 
     Paths are in Windows form or host form.
@@ -13,6 +17,7 @@ class ArchiveUnpacker
 {
 public:
     explicit ArchiveUnpacker (const juce::String& archivePath);
+    ~ArchiveUnpacker();
 
     /** True when the archive could be opened and holds at least one entry. */
     bool isValid() const noexcept           { return zip != nullptr && zip->getNumEntries() > 0; }
@@ -30,8 +35,11 @@ public:
 
 private:
     juce::String extract (int index, const juce::File& target);
+    juce::String writeEntry (int index, const juce::File& target);
 
+    juce::File archiveFile;
     std::unique_ptr<juce::ZipFile> zip;
+    std::unique_ptr<ZipEntryWriter> checked;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveUnpacker)
 };

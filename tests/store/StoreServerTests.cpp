@@ -313,6 +313,7 @@ TEST_F (StoreServerTest, ProvidersServeArchivesAndTheirFaults)
     auto zipFile = folder.getChildFile ("a.zip");
     zipFile.replaceWithData (good.bytes.getData(), good.bytes.getSize());
     EXPECT_NE (ZipFile (zipFile).getEntry ("VELTA_RAVEN.S2S"), nullptr);
+    zipFile.copyFileTo (zipFile.withFileExtension ("good"));
 
     auto alternates = call ("/getOrvelantRetrieveProviderAddress", "{\"providerAddress\":\"" + address + "\"}").json;
     ASSERT_EQ ((int) alternates["retSuccess"], 1);
@@ -333,6 +334,21 @@ TEST_F (StoreServerTest, ProvidersServeArchivesAndTheirFaults)
     auto corrupt = fetch (address);
     zipFile.replaceWithData (corrupt.bytes.getData(), corrupt.bytes.getSize());
     EXPECT_EQ (ZipFile (zipFile).getNumEntries(), 0);
+
+    // the damage that only unpacking can tell: the directory still lists every entry
+    const int entries = ZipFile (folder.getChildFile ("a.zip").withFileExtension ("good")).getNumEntries();
+
+    for (auto fault : { StoreServer::ProviderFault::corruptZipStored, StoreServer::ProviderFault::corruptZipDeflated,
+                        StoreServer::ProviderFault::corruptZipCutShort })
+    {
+        server->setProviderFault ("primary", fault);
+        auto damaged = fetch (address);
+        EXPECT_EQ (damaged.announcedLength, (int64) damaged.bytes.getSize());
+        EXPECT_FALSE (damaged.bytes == good.bytes);
+        zipFile.replaceWithData (damaged.bytes.getData(), damaged.bytes.getSize());
+        EXPECT_EQ (ZipFile (zipFile).getNumEntries(), entries);
+        EXPECT_NE (ZipFile (zipFile).getEntry ("VELTA_RAVEN.S2S"), nullptr);
+    }
 
     EXPECT_EQ (fetch (server->getBaseAddress() + "/orvelant/media/../catalogue.json").status, 404);
     auto thumb = fetch (server->getBaseAddress() + "/orvelant/media/thumbs/raven.png");
