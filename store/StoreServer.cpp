@@ -438,9 +438,13 @@ void StoreServer::Impl::serveDamaged (const File& file, ProviderFault fault, htt
                   : fault == ProviderFault::corruptZipDeflated ? ArchiveDamage::Kind::flipDeflatedByte
                                                                : ArchiveDamage::Kind::cutDeflateStream;
 
-        // An archive the damage can't apply to is served as it is.
+        // A fault that can't be applied must not pass for an intact download.
         if (! ArchiveDamage::apply (block, kind, damaged))
-            damaged = block;
+        {
+            res.status = 500;
+            res.set_content ("<html><body>500 The archive holds no entry this fault applies to</body></html>", "text/html");
+            return;
+        }
     }
 
     res.set_content (static_cast<const char*> (damaged.getData()), damaged.getSize(), "application/zip");

@@ -313,7 +313,6 @@ TEST_F (StoreServerTest, ProvidersServeArchivesAndTheirFaults)
     auto zipFile = folder.getChildFile ("a.zip");
     zipFile.replaceWithData (good.bytes.getData(), good.bytes.getSize());
     EXPECT_NE (ZipFile (zipFile).getEntry ("VELTA_RAVEN.S2S"), nullptr);
-    zipFile.copyFileTo (zipFile.withFileExtension ("good"));
 
     auto alternates = call ("/getOrvelantRetrieveProviderAddress", "{\"providerAddress\":\"" + address + "\"}").json;
     ASSERT_EQ ((int) alternates["retSuccess"], 1);
@@ -335,20 +334,30 @@ TEST_F (StoreServerTest, ProvidersServeArchivesAndTheirFaults)
     zipFile.replaceWithData (corrupt.bytes.getData(), corrupt.bytes.getSize());
     EXPECT_EQ (ZipFile (zipFile).getNumEntries(), 0);
 
-    // the damage that only unpacking can tell: the directory still lists every entry
-    const int entries = ZipFile (folder.getChildFile ("a.zip").withFileExtension ("good")).getNumEntries();
+    // the damage that only unpacking can tell: the directory still lists every entry (the engine's
+    // archive holds a stored binary and deflated texts)
+    auto engineAddress = server->getBaseAddress() + "/providers/primary/ENGINE-2.3.1-VST3.zip";
+    server->resetFaults();
+    auto engine = fetch (engineAddress);
+    zipFile.replaceWithData (engine.bytes.getData(), engine.bytes.getSize());
+    const int entries = ZipFile (zipFile).getNumEntries();
+    ASSERT_GT (entries, 1);
 
     for (auto fault : { StoreServer::ProviderFault::corruptZipStored, StoreServer::ProviderFault::corruptZipDeflated,
                         StoreServer::ProviderFault::corruptZipCutShort })
     {
         server->setProviderFault ("primary", fault);
-        auto damaged = fetch (address);
+        auto damaged = fetch (engineAddress);
+        ASSERT_EQ (damaged.status, 200);
         EXPECT_EQ (damaged.announcedLength, (int64) damaged.bytes.getSize());
-        EXPECT_FALSE (damaged.bytes == good.bytes);
+        EXPECT_FALSE (damaged.bytes == engine.bytes);
         zipFile.replaceWithData (damaged.bytes.getData(), damaged.bytes.getSize());
         EXPECT_EQ (ZipFile (zipFile).getNumEntries(), entries);
-        EXPECT_NE (ZipFile (zipFile).getEntry ("VELTA_RAVEN.S2S"), nullptr);
     }
+
+    // an archive without a stored entry can't carry that damage: the provider says so
+    server->setProviderFault ("primary", StoreServer::ProviderFault::corruptZipStored);
+    EXPECT_EQ (fetch (address).status, 500);
 
     EXPECT_EQ (fetch (server->getBaseAddress() + "/orvelant/media/../catalogue.json").status, 404);
     auto thumb = fetch (server->getBaseAddress() + "/orvelant/media/thumbs/raven.png");
