@@ -34,6 +34,8 @@ namespace
     int runClient (const juce::String& url, const juce::File& archive, const juce::File& work)
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        rusage atStart {};
+        getrusage (RUSAGE_SELF, &atStart);
         bool success = false;
         int errorCode = 0;
         float progress = 0.0f;
@@ -61,7 +63,7 @@ namespace
 
         rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
-        std::printf ("%ld\n", (long) usage.ru_maxrss);   // kilobytes
+        std::printf ("%ld %ld\n", (long) atStart.ru_maxrss, (long) usage.ru_maxrss);   // kilobytes
         return 0;
     }
 }
@@ -142,14 +144,16 @@ int main (int argc, char** argv)
     auto output = client.readAllProcessOutput().trim();
     store.stop();
 
-    if (client.getExitCode() != 0 || ! output.containsOnly ("0123456789"))
+    if (client.getExitCode() != 0 || ! output.containsOnly ("0123456789 "))
     {
         std::printf ("the client failed: %s\n", output.toRawUTF8());
         return 1;
     }
 
-    const double peakMiB = output.getLargeIntValue() / 1024.0;
+    const double baseMiB = output.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1024.0;
+    const double peakMiB = output.fromFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1024.0;
     std::printf ("archive:                  %8.1f MB\n", (double) archiveSize / (1024.0 * 1024.0));
+    std::printf ("client RSS before:        %8.1f MB (the program, JUCE initialised)\n", baseMiB);
     std::printf ("client peak RSS:          %8.1f MB (download, then unpacking with checks)\n", peakMiB);
     std::printf ("%s: peak RSS below 100 MB\n", peakMiB < 100.0 ? "met" : "NOT met");
 

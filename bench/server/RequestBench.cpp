@@ -8,6 +8,7 @@
     Run: build/bin/request_bench [rounds, default 7]
 */
 
+#include "server/CurlEasy.h"
 #include "server/URLThread.h"
 #include "server/TransferRunner.h"
 #include "store/StoreServer.h"
@@ -74,6 +75,24 @@ int main (int argc, char** argv)
         return true;
     };
 
+    // The same transfer without a thread of its own: what the thread itself costs.
+    auto withoutThreads = [&]
+    {
+        for (int i = 0; i < requestsPerRound; ++i)
+        {
+            juce::MemoryOutputStream answer;
+            CurlEasy transfer;
+            transfer.setRequest (url, body, URLThread::jsonHeader);
+
+            if (! transfer.perform ([&] (const char* data, size_t size) { return answer.write (data, size); },
+                                    [] { return false; })
+                 || ! answer.toString().contains ("retSuccess"))
+                return false;
+        }
+
+        return true;
+    };
+
     CURL* curl = curl_easy_init();
     curl_slist* headers = curl_slist_append (nullptr, "Content-Type: application/json");
     std::string answer;
@@ -98,14 +117,15 @@ int main (int argc, char** argv)
 
     // one round of each to open the connections
     bool ok = throughThreads() && bareLoop();
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, unthreaded;
 
     for (int round = 0; round < rounds && ok; ++round)
     {
-        bool a = false, b = false;
+        bool a = false, b = false, c = false;
         ours.push_back (timeMs (throughThreads, a));
         bare.push_back (timeMs (bareLoop, b));
-        ok = a && b;
+        unthreaded.push_back (timeMs (withoutThreads, c));
+        ok = a && b && c;
     }
 
     curl_slist_free_all (headers);
@@ -121,6 +141,7 @@ int main (int argc, char** argv)
     const auto oursMs = median (ours), bareMs = median (bare);
     std::printf ("%d small POSTs, medians of %d interleaved rounds\n", requestsPerRound, rounds);
     std::printf ("bare libcurl loop:        %8.2f ms  (%.3f ms a request)\n", bareMs, bareMs / requestsPerRound);
+    std::printf ("CurlEasy, no thread:      %8.2f ms  (%.3f ms a request)\n", median (unthreaded), median (unthreaded) / requestsPerRound);
     std::printf ("URLThread:                %8.2f ms  (%.3f ms a request)\n", oursMs, oursMs / requestsPerRound);
     std::printf ("ratio URLThread / bare libcurl: %.2f\n", oursMs / bareMs);
     return 0;

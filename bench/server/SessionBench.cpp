@@ -76,7 +76,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> totals, handling;
+    std::vector<double> totals, handling, startUps, views, installs;
     int requests = 0, thumbnails = 0;
 
     for (int round = 0; round < rounds; ++round)
@@ -99,6 +99,10 @@ int main (int argc, char** argv)
         settings.vst3x86PluginPath = "c:\\VST3 x86\\";
         settings.s4RepositoryPath = "c:\\Repo\\";
         settings.aaxPresetsPath = "c:\\Presets\\";
+        settings.aaxx64PluginPath = "c:\\AAX\\";
+        settings.system32Path = "c:\\Windows\\SysWOW64\\";
+        settings.system64Path = "c:\\Windows\\Sysnative\\";
+        settings.engineType = 1;
 
         store.clearRequestLog();
         const auto handledBefore = store.getHandlingMilliseconds();
@@ -118,6 +122,8 @@ int main (int argc, char** argv)
         if (failure.isEmpty())
             failure = session.requestOrvelantVendor (demoUser, demoPassword).getErrorMessage();
 
+        const auto startUpEnd = juce::Time::getMillisecondCounterHiRes();
+
         // the purchased view with its thumbnails
         if (failure.isEmpty())
             failure = session.requestPurchasedList (demoUser, demoPassword, true, false).getErrorMessage();
@@ -131,6 +137,8 @@ int main (int argc, char** argv)
             if (entry->itemId == product)
                 grantMask = entry->grantMaskNum;
 
+        const auto viewEnd = juce::Time::getMillisecondCounterHiRes();
+
         // one install, on a worker thread as a job runs
         if (failure.isEmpty())
         {
@@ -140,7 +148,11 @@ int main (int argc, char** argv)
             failure = job.result;
         }
 
-        totals.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        const auto end = juce::Time::getMillisecondCounterHiRes();
+        totals.push_back (end - start);
+        startUps.push_back (startUpEnd - start);
+        views.push_back (viewEnd - startUpEnd);
+        installs.push_back (end - viewEnd);
         handling.push_back (store.getHandlingMilliseconds() - handledBefore);
 
         if (failure.isNotEmpty())
@@ -161,6 +173,9 @@ int main (int argc, char** argv)
     const auto total = median (totals), server = median (handling);
     std::printf ("typical session: %d requests (%d thumbnails), install of %s; medians of %d rounds\n",
                  requests, thumbnails, product.toRawUTF8(), rounds);
+    std::printf ("start-up requests:        %8.1f ms\n", median (startUps));
+    std::printf ("purchased list, pictures: %8.1f ms\n", median (views));
+    std::printf ("install:                  %8.1f ms\n", median (installs));
     std::printf ("total:                    %8.1f ms\n", total);
     std::printf ("server's own handling:    %8.1f ms\n", server);
     std::printf ("outside the server:       %8.1f ms (%.0f %% of the total)\n", total - server, 100.0 * (total - server) / total);
