@@ -10,9 +10,10 @@
     program uses: a body makes it a POST, otherwise a GET; 30 seconds to connect, and a transfer
     that moves nothing for 30 seconds ends; at most 5 redirects; certificates verified.
 
-    Every handle takes its connections from one cache shared by the whole program, so the
-    requests to one server reuse one connection (and one TLS session) even though each runs on
-    a short-lived thread of its own.
+    The easy handle comes from a pool shared by the whole program, which hands the most recently
+    used handle to the next transfer; a handle keeps its live connections and TLS sessions
+    between transfers, so the requests to one server reuse one connection (and one TLS
+    handshake) even though each runs on a short-lived thread of its own.
 
     The body is handed to a receiver in the pieces it arrives in; the receiver returns false to
     end the transfer. The transfer also ends soon after shouldStop returns true (it is asked
