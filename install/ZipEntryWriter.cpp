@@ -142,7 +142,8 @@ juce::String ZipEntryWriter::write (int index, const juce::File& target)
     if (dataStart + record.compressedSize > input->getTotalLength())
         return "Entry " + record.name + " reaches past the end of the archive";
 
-    if (target.exists() && ! target.deleteFile())
+    // A link in the file's place (even a dangling one) goes, rather than being written through.
+    if ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile())
         return "Failed to write to target file: " + target.getFullPathName();
 
     juce::String error;

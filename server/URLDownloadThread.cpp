@@ -74,13 +74,13 @@ void URLDownloadThread::transfer()
 
     if (output != nullptr)
     {
-        CurlEasy transfer;
-        transfer.setRequest (url, {}, {});
-        transfer.setReceiveBufferSize (copyStepBytes);
+        CurlEasy request;
+        request.setRequest (url, {}, {});
+        request.setReceiveBufferSize (copyStepBytes);
 
         // Each piece curl hands over is at most one step; the cancel check runs between steps
         // and, while the network is quiet, in curl's progress callback.
-        const bool ok = transfer.perform ([&] (const char* data, size_t size)
+        const bool ok = request.perform ([&] (const char* data, size_t size)
                                           {
                                               if (isCancelled() || threadShouldExit())
                                                   return false;
@@ -95,9 +95,9 @@ void URLDownloadThread::transfer()
                                           [this] { return isCancelled() || threadShouldExit(); });
 
         // An error page is no archive: a provider that answers with an error status has failed.
-        const auto status = transfer.getStatusCode();
+        const auto status = request.getStatusCode();
         received = ok && status >= 200 && status <= 299;
-        declaredLength = transfer.getDeclaredLength();
+        declaredLength = request.getDeclaredLength();
 
         output->flush();
     }

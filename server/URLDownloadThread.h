@@ -55,7 +55,6 @@ public:
     /** Asks the thread to stop and waits up to 2000 ms for it. */
     ~URLDownloadThread() override;
 
-
     static constexpr int copyStepBytes = 262144;
     static constexpr int writeBufferBytes = 32768;
     static constexpr int progressPeriodMs = 1000;

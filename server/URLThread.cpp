@@ -15,10 +15,10 @@ URLThread::~URLThread()
 bool URLThread::fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
                        juce::Thread& thread, juce::MemoryOutputStream& destination)
 {
-    CurlEasy transfer;
-    transfer.setRequest (url, postData, extraHeaders);
+    CurlEasy request;
+    request.setRequest (url, postData, extraHeaders);
 
-    const bool ok = transfer.perform ([&] (const char* data, size_t size)
+    const bool ok = request.perform ([&] (const char* data, size_t size)
                                       {
                                           return destination.write (data, size);
                                       },
