@@ -1,5 +1,6 @@
 #include "ArchiveUnpacker.h"
 #include "ZipEntryWriter.h"
+#include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 
 #include <sys/stat.h>
@@ -28,15 +29,9 @@ namespace
 
 juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
 {
+    // checkEntry has refused link entries, absolute names and names that leave the folder.
     auto* entry = zip->getEntry (index);
-
-    // Links are made by the framework; their target text has no checksum worth the name.
-    if (entry->isSymbolicLink)
-    {
-        auto result = zip->uncompressEntry (index, target, juce::ZipFile::OverwriteFiles::yes,
-                                            juce::ZipFile::FollowSymlinks::no);
-        return result.failed() ? result.getErrorMessage() : juce::String();
-    }
+    jassert (! entry->isSymbolicLink);
 
     auto entryPath = entry->filename.replaceCharacter ('\\', '/');
 
@@ -80,6 +75,9 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
     if (target == juce::File())
         return "The work folder does not exist";
 
+    if (auto refused = checkEntry (index, target); refused.isNotEmpty())
+        return refused;
+
     auto error = writeEntry (index, target);
 
     if (error.isNotEmpty())
@@ -99,6 +97,24 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
     }
 
     return {};
+}
+
+juce::String ArchiveUnpacker::checkEntry (int index, const juce::File& target) const
+{
+    // Links are never unpacked: nothing may later be written or copied through one.
+    auto* entry = zip->getEntry (index);
+    auto name = entry->filename;
+
+    if (entry->isSymbolicLink)
+        return "Link entry refused: " + name;
+
+    if (name.isEmpty())
+        return {};
+
+    if (name.containsChar (':') || WinePaths::isSeparator (name[0]))
+        return "Absolute entry name refused: " + name;
+
+    return PathGuard::checkHostBelow (target, target.getChildFile (name.replaceCharacter ('\\', '/')));
 }
 
 juce::String ArchiveUnpacker::extractEntry (const juce::String& entryName, const juce::String& workFolder)

@@ -6,9 +6,10 @@ class ZipEntryWriter;
 
 /**
     Extracts entries of one downloaded zip archive into a work folder, overwriting what is
-    there. Entries that would leave the work folder are refused. Every file is checked as it is
-    written (CRC-32, size, a clean end of its compressed data, every write): a damaged entry is
-    an error, and its half-written file is removed. The owner's execute permission
+    there. Entries that would leave the work folder, absolute entry names and link entries are
+    refused before anything is written, and nothing is written through a link. Every file is
+    checked as it is written (CRC-32, size, a clean end of its compressed data, every write): a
+    damaged entry is an error, and its half-written file is removed. The owner's execute permission
     that the archive recorded for an entry is kept, so unpacked programs can run.
 
     Paths are in Windows form or host form.
@@ -36,6 +37,9 @@ public:
 private:
     juce::String extract (int index, const juce::File& target);
     juce::String writeEntry (int index, const juce::File& target);
+
+    /** Why the entry may not be unpacked into the target folder, or empty. */
+    juce::String checkEntry (int index, const juce::File& target) const;
 
     juce::File archiveFile;
     std::unique_ptr<juce::ZipFile> zip;
