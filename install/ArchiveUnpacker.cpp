@@ -1,4 +1,5 @@
 #include "ArchiveUnpacker.h"
+#include "ZipEntryWriter.h"
 #include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 
@@ -6,10 +7,67 @@
 
 ArchiveUnpacker::ArchiveUnpacker (const juce::String& archivePath)
 {
-    auto file = WinePaths::toHost (archivePath);
+    archiveFile = WinePaths::toHost (archivePath);
 
-    if (file.existsAsFile())
-        zip = std::make_unique<juce::ZipFile> (file);
+    if (archiveFile.existsAsFile())
+        zip = std::make_unique<juce::ZipFile> (archiveFile);
+}
+
+ArchiveUnpacker::~ArchiveUnpacker() = default;
+
+namespace
+{
+    bool leadsThroughLink (const juce::File& root, const juce::File& folder)
+    {
+        for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+            if (f.isSymbolicLink())
+                return true;
+
+        return false;
+    }
+}
+
+juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
+{
+    // checkEntry has refused link entries, absolute names and names that leave the folder.
+    auto* entry = zip->getEntry (index);
+    jassert (! entry->isSymbolicLink);
+
+    auto entryPath = entry->filename.replaceCharacter ('\\', '/');
+
+    if (entryPath.isEmpty())
+        return {};
+
+    auto targetFile = target.getChildFile (entryPath);
+
+    if (! targetFile.isAChildOf (target))
+        return "Entry " + entryPath + " is outside the target directory";
+
+    if (entryPath.endsWithChar ('/'))
+    {
+        auto result = targetFile.createDirectory();
+        return result.failed() ? result.getErrorMessage() : juce::String();
+    }
+
+    if (leadsThroughLink (target, targetFile.getParentDirectory()))
+        return "Parent directory leads through symlink for target file: " + targetFile.getFullPathName();
+
+    if (! targetFile.getParentDirectory().createDirectory())
+        return "Failed to create target folder: " + targetFile.getParentDirectory().getFullPathName();
+
+    if (checked == nullptr)
+        checked = std::make_unique<ZipEntryWriter> (archiveFile);
+
+    // Both read the same directory in the same order; anything else means it can't be trusted.
+    if (checked->getName (index) != entry->filename)
+        return "The archive's directory can't be read";
+
+    auto error = checked->write (index, targetFile);
+
+    if (error.isEmpty())
+        targetFile.setLastModificationTime (entry->fileTime);
+
+    return error;
 }
 
 juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
@@ -20,11 +78,10 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
     if (auto refused = checkEntry (index, target); refused.isNotEmpty())
         return refused;
 
-    auto result = zip->uncompressEntry (index, target, juce::ZipFile::OverwriteFiles::yes,
-                                        juce::ZipFile::FollowSymlinks::no);
+    auto error = writeEntry (index, target);
 
-    if (result.failed())
-        return result.getErrorMessage();
+    if (error.isNotEmpty())
+        return error;
 
     // The upper half of the attributes holds the Unix mode when the archive was made there.
     auto* entry = zip->getEntry (index);

@@ -2,10 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+class ZipEntryWriter;
+
 /**
     Extracts entries of one downloaded zip archive into a work folder, overwriting what is
     there. Entries that would leave the work folder, absolute entry names and link entries are
-    refused before anything is written, and nothing is written through a link. The owner's execute permission
+    refused before anything is written, and nothing is written through a link. Every file is
+    checked as it is written (CRC-32, size, a clean end of its compressed data, every write): a
+    damaged entry is an error, and its half-written file is removed. The owner's execute permission
     that the archive recorded for an entry is kept, so unpacked programs can run.
 
     Paths are in Windows form or host form.
@@ -14,6 +18,7 @@ class ArchiveUnpacker
 {
 public:
     explicit ArchiveUnpacker (const juce::String& archivePath);
+    ~ArchiveUnpacker();
 
     /** True when the archive could be opened and holds at least one entry. */
     bool isValid() const noexcept           { return zip != nullptr && zip->getNumEntries() > 0; }
@@ -31,11 +36,14 @@ public:
 
 private:
     juce::String extract (int index, const juce::File& target);
+    juce::String writeEntry (int index, const juce::File& target);
 
     /** Why the entry may not be unpacked into the target folder, or empty. */
     juce::String checkEntry (int index, const juce::File& target) const;
 
+    juce::File archiveFile;
     std::unique_ptr<juce::ZipFile> zip;
+    std::unique_ptr<ZipEntryWriter> checked;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveUnpacker)
 };

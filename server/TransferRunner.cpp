@@ -1,4 +1,5 @@
 #include "TransferRunner.h"
+#include "TransferThread.h"
 #include "URLThread.h"
 #include "URLBinaryThread.h"
 
@@ -16,7 +17,11 @@ void TransferRunner::wait (juce::Thread& thread, WaitForm form)
         }
     }
 
-    thread.waitForThreadToExit (-1);
+    // A transfer thread wakes its requester the moment it ends; others are polled.
+    if (auto* transfer = dynamic_cast<TransferThread*> (&thread))
+        transfer->waitUntilEnded();
+    else
+        thread.waitForThreadToExit (-1);
 }
 
 void TransferRunner::waitFor (juce::Thread& thread, WaitForm form)
@@ -40,7 +45,7 @@ void TransferRunner::stop()
     if (current != nullptr)
     {
         current->signalThreadShouldExit();
-        current->waitForThreadToExit (-1);
+        wait (*current, WaitForm::block);
     }
 }
 

@@ -2,7 +2,7 @@
 #include "URLThread.h"
 
 URLBinaryThread::URLBinaryThread (const juce::String& threadName, const juce::String& urlToUse, const juce::String& postDataToUse)
-    : juce::Thread (threadName), url (urlToUse), postData (postDataToUse)
+    : TransferThread (threadName), url (urlToUse), postData (postDataToUse)
 {
     startThread();
 }
@@ -12,15 +12,12 @@ URLBinaryThread::~URLBinaryThread()
     stopThread (2000);
 }
 
-void URLBinaryThread::run()
+void URLBinaryThread::transfer()
 {
-    auto stream = URLThread::openStream (url, postData, {});
-    succeeded = stream != nullptr;
-
-    if (stream == nullptr)
-        return;
-
     juce::MemoryOutputStream body (receivedData, false);
-    URLThread::readAll (*stream, body, *this);
+    succeeded = URLThread::fetch (url, postData, {}, *this, body);
     body.flush();
+
+    if (! succeeded)
+        receivedData.reset();
 }

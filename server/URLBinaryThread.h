@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "TransferThread.h"
 
 /**
     One HTTP(S) request whose answer is kept as raw bytes (thumbnail images), on a short-lived
@@ -10,7 +10,7 @@
     makes a GET; no extra headers, 30-second time-outs, at most 5 redirects. Succeeded means a
     connection was made and an answer stream opened, whatever the HTTP status.
 */
-class URLBinaryThread final  : public juce::Thread
+class URLBinaryThread final  : public TransferThread
 {
 public:
     URLBinaryThread (const juce::String& threadName, const juce::String& url, const juce::String& postData);
@@ -22,9 +22,9 @@ public:
     bool hasSucceeded() const                           { return succeeded; }
     const juce::MemoryBlock& getReceivedData() const    { return receivedData; }
 
-    void run() override;
 
 private:
+    void transfer() override;
     bool succeeded = false;
     const juce::String url;
     juce::MemoryBlock receivedData;

@@ -1,12 +1,12 @@
 #include "URLDownloadThread.h"
-#include "URLThread.h"
+#include "CurlEasy.h"
 #include "platform/WinePaths.h"
 
 URLDownloadThread::URLDownloadThread (const juce::String& threadName, void* c1, void* c2,
                                       const juce::String& urlToUse, const juce::String& destination,
                                       ProgressCallback callback, float total, float* progress,
                                       juce::Thread* cancel, bool* success, int* error)
-    : juce::Thread (threadName),
+    : TransferThread (threadName),
       url (urlToUse),
       destinationPath (destination),
       totalSize (total),
@@ -43,7 +43,7 @@ void URLDownloadThread::hiResTimerCallback()
     report (progress, 0.0);
 }
 
-void URLDownloadThread::run()
+void URLDownloadThread::transfer()
 {
     if (successFlag != nullptr)
         *successFlag = true;
@@ -66,39 +66,38 @@ void URLDownloadThread::run()
             output.reset();
     }
 
-    int statusCode = 0;
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (URLThread::timeoutMs)
-                       .withNumRedirectsToFollow (URLThread::maxRedirects)
-                       .withStatusCode (&statusCode);
-
-    auto input = juce::URL (url).createInputStream (options);
-
-    // An error page is no archive: a provider that answers with an error status has failed.
-    if (input != nullptr && (statusCode < 200 || statusCode > 299))
-        input.reset();
-    const juce::int64 totalLength = input != nullptr ? input->getTotalLength() : 0;
-
     startTimer (progressPeriodMs);
 
     juce::int64 written = 0;
+    bool received = false;
+    juce::int64 declaredLength = -1;
 
     if (output != nullptr)
     {
-        // One read per step: the HTTP stream moves its unread bytes along at every read, so
-        // small reads would copy the same data many times over.
-        juce::HeapBlock<char> step ((size_t) copyStepBytes);
+        CurlEasy request;
+        request.setRequest (url, {}, {});
+        request.setReceiveBufferSize (copyStepBytes);
 
-        while (input != nullptr && ! input->isExhausted() && ! isCancelled() && ! threadShouldExit())
-        {
-            auto copied = input->read (step.get(), copyStepBytes);
+        // Each piece curl hands over is at most one step; the cancel check runs between steps
+        // and, while the network is quiet, in curl's progress callback.
+        const bool ok = request.perform ([&] (const char* data, size_t size)
+                                          {
+                                              if (isCancelled() || threadShouldExit())
+                                                  return false;
 
-            if (copied <= 0 || ! output->write (step.get(), (size_t) copied))
-                break;
+                                              if (! output->write (data, size))
+                                                  return false;
 
-            written += copied;
-            downloaded = downloaded.load() + (float) copied;
-        }
+                                              written += (juce::int64) size;
+                                              downloaded = downloaded.load() + (float) size;
+                                              return true;
+                                          },
+                                          [this] { return isCancelled() || threadShouldExit(); });
+
+        // An error page is no archive: a provider that answers with an error status has failed.
+        const auto status = request.getStatusCode();
+        received = ok && status >= 200 && status <= 299;
+        declaredLength = request.getDeclaredLength();
 
         output->flush();
     }
@@ -108,8 +107,9 @@ void URLDownloadThread::run()
     const bool writeOk = output != nullptr && output->getStatus().wasOk();
     output.reset();   // closes the temporary file before it is copied
 
-    const bool complete = input != nullptr && writeOk
-                           && written == totalLength
+    // A server that declares no length never gives a complete download.
+    const bool complete = received && writeOk
+                           && declaredLength >= 0 && written == declaredLength
                            && temporaryFile.getSize() == written;
 
     if (complete && ! isCancelled())
@@ -131,7 +131,6 @@ void URLDownloadThread::run()
             *errorCode = 1;
     }
 
-    input.reset();
     temporaryFile.deleteFile();
 
     if (progressValue != nullptr)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "TransferThread.h"
 #include <atomic>
 
 /**
@@ -19,7 +19,7 @@
 
     The destination may be given in Windows form or as a host path.
 */
-class URLDownloadThread final  : public juce::Thread,
+class URLDownloadThread final  : public TransferThread,
                                  private juce::HighResolutionTimer
 {
 public:
@@ -55,13 +55,12 @@ public:
     /** Asks the thread to stop and waits up to 2000 ms for it. */
     ~URLDownloadThread() override;
 
-    void run() override;
-
     static constexpr int copyStepBytes = 262144;
     static constexpr int writeBufferBytes = 32768;
     static constexpr int progressPeriodMs = 1000;
 
 private:
+    void transfer() override;
     void hiResTimerCallback() override;
     bool isCancelled() const;
     void report (int phase, double elapsed);

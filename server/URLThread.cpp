@@ -1,7 +1,8 @@
 #include "URLThread.h"
+#include "CurlEasy.h"
 
 URLThread::URLThread (const juce::String& threadName, const juce::String& urlToUse, const juce::String& postDataToUse)
-    : juce::Thread (threadName), url (urlToUse), postData (postDataToUse)
+    : TransferThread (threadName), url (urlToUse), postData (postDataToUse)
 {
     startThread();
 }
@@ -11,42 +12,26 @@ URLThread::~URLThread()
     stopThread (2000);
 }
 
-std::unique_ptr<juce::InputStream> URLThread::openStream (const juce::String& url, const juce::String& postData,
-                                                         const juce::String& extraHeaders)
+bool URLThread::fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
+                       juce::Thread& thread, juce::MemoryOutputStream& destination)
 {
-    const bool post = postData.isNotEmpty();
-    juce::URL address (url);
+    CurlEasy request;
+    request.setRequest (url, postData, extraHeaders);
 
-    if (post)
-        address = address.withPOSTData (postData);
+    const bool ok = request.perform ([&] (const char* data, size_t size)
+                                      {
+                                          return destination.write (data, size);
+                                      },
+                                      [&thread] { return thread.threadShouldExit(); });
 
-    auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
-                                                       : juce::URL::ParameterHandling::inAddress)
-                       .withExtraHeaders (extraHeaders)
-                       .withConnectionTimeoutMs (timeoutMs)
-                       .withNumRedirectsToFollow (maxRedirects);
-
-    return address.createInputStream (options);
+    // A stopped or broken transfer leaves no answer rather than part of one.
+    return ok && ! thread.threadShouldExit();
 }
 
-void URLThread::readAll (juce::InputStream& stream, juce::OutputStream& destination, juce::Thread& thread)
+void URLThread::transfer()
 {
-    while (! stream.isExhausted() && ! thread.threadShouldExit())
-        if (destination.writeFromInputStream (stream, 65536) <= 0)
-            break;
-}
-
-void URLThread::run()
-{
-    auto stream = openStream (url, postData, jsonHeader);
-
-    if (stream == nullptr)
-        return;
-
-    // A stopped transfer leaves no answer rather than half of one.
     juce::MemoryOutputStream body;
-    readAll (*stream, body, *this);
 
-    if (! threadShouldExit())
+    if (fetch (url, postData, jsonHeader, *this, body))
         responseText = body.toString();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "TransferThread.h"
 
 /**
     One HTTP(S) request whose answer is text, on a short-lived thread of its own.
@@ -13,7 +13,7 @@
     The requester waits for the thread to end (see TransferRunner), reads the answer and
     deletes the object; it is never reused.
 */
-class URLThread final  : public juce::Thread
+class URLThread final  : public TransferThread
 {
 public:
     URLThread (const juce::String& threadName, const juce::String& url, const juce::String& postData);
@@ -27,22 +27,19 @@ public:
     const juce::String& getURL() const        { return url; }
     const juce::String& getPostData() const   { return postData; }
 
-    void run() override;
 
-    /** Opens the address with the request shape every transfer uses: a body makes it a POST,
-        30-second time-outs, at most 5 redirects, and the given extra header lines.
-        Returns nullptr when no connection could be made. */
-    static std::unique_ptr<juce::InputStream> openStream (const juce::String& url, const juce::String& postData,
-                                                          const juce::String& extraHeaders);
+    /** Runs one transfer with the request shape every transfer uses (see CurlEasy): a body
+        makes it a POST, 30-second time-outs, at most 5 redirects, and the given extra header
+        lines. The body goes to the destination. Returns true when an answer arrived whole,
+        whatever its HTTP status; false when no connection could be made, the transfer broke
+        off or the thread was asked to exit. */
+    static bool fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
+                       juce::Thread& thread, juce::MemoryOutputStream& destination);
 
-    /** Reads the whole stream in pieces, giving up as soon as the thread is asked to exit. */
-    static void readAll (juce::InputStream& stream, juce::OutputStream& destination, juce::Thread& thread);
-
-    static constexpr int timeoutMs = 30000;
-    static constexpr int maxRedirects = 5;
     static constexpr const char* jsonHeader = "Content-Type: application/json\r\n";
 
 private:
+    void transfer() override;
     juce::String responseText;
     const juce::String url;
     const juce::String postData;

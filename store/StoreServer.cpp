@@ -1,7 +1,13 @@
 #include "store/StoreServerImpl.h"
+#include "store/ArchiveDamage.h"
 
 #include <chrono>
 #include <random>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace juce;
 
@@ -51,7 +57,10 @@ namespace
             { "fail",            StoreServer::ProviderFault::fail },
             { "noContentLength", StoreServer::ProviderFault::noContentLength },
             { "shortBody",       StoreServer::ProviderFault::shortBody },
-            { "corruptZip",      StoreServer::ProviderFault::corruptZip }
+            { "corruptZip",      StoreServer::ProviderFault::corruptZip },
+            { "corruptZipStored",   StoreServer::ProviderFault::corruptZipStored },
+            { "corruptZipDeflated", StoreServer::ProviderFault::corruptZipDeflated },
+            { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort }
         };
 
         for (auto& n : names)
@@ -213,7 +222,10 @@ void StoreServer::Impl::install (httplib::Server& server)
             if (delay > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (delay));
 
+            const auto started = std::chrono::steady_clock::now();
             handler (req, res);
+            handlingMicroseconds += (std::int64_t) std::chrono::duration_cast<std::chrono::microseconds> (
+                                        std::chrono::steady_clock::now() - started).count();
         };
     };
 
@@ -344,51 +356,101 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
         return;
     }
 
-    MemoryBlock block;
-    file.loadFileAsData (block);
-    auto data = std::make_shared<std::string> (static_cast<const char*> (block.getData()), block.getSize());
+    if (fault == ProviderFault::corruptZip || fault == ProviderFault::corruptZipStored
+         || fault == ProviderFault::corruptZipDeflated || fault == ProviderFault::corruptZipCutShort)
+    {
+        serveDamaged (file, fault, res);
+        return;
+    }
+
+    // Archives are streamed from disk in pieces, never held whole.
+    auto stream = std::make_shared<FileInputStream> (file);
+    const auto length = (size_t) stream->getTotalLength();
+
+    if (stream->failedToOpen())
+    {
+        res.status = 500;
+        res.set_content ("<html><body>500 Internal Server Error</body></html>", "text/html");
+        return;
+    }
+
+    // Sends the file from offset on, at most limit bytes of it (the whole file when limit is 0).
+    auto sendFrom = [stream, length] (size_t offset, size_t limit, httplib::DataSink& sink)
+    {
+        const auto end = limit > 0 ? jmin (length, limit) : length;
+
+        if (offset >= end)
+            return false;
+
+        if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
+            return false;
+
+        HeapBlock<char> piece (streamPieceBytes);
+        auto read = stream->read (piece.get(), (int) jmin ((size_t) streamPieceBytes, end - offset));
+        return read > 0 && sink.write (piece.get(), (size_t) read);
+    };
 
     switch (fault)
     {
         case ProviderFault::noContentLength:
-            res.set_chunked_content_provider ("application/zip", [data] (size_t offset, httplib::DataSink& sink)
+            res.set_chunked_content_provider ("application/zip", [sendFrom, length] (size_t offset, httplib::DataSink& sink)
             {
-                if (offset < data->size())
-                    sink.write (data->data() + offset, data->size() - offset);
-                else
-                    sink.done();
+                if (offset < length)
+                    return sendFrom (offset, 0, sink);
 
+                sink.done();
                 return true;
             });
             return;
 
         case ProviderFault::shortBody:
-            res.set_content_provider (data->size(), "application/zip",
-                                      [data] (size_t offset, size_t, httplib::DataSink& sink)
+            res.set_content_provider (length, "application/zip", [sendFrom, length] (size_t offset, size_t, httplib::DataSink& sink)
             {
-                auto half = data->size() / 2;
-
-                if (offset < half)
-                {
-                    sink.write (data->data() + offset, half - offset);
-                    return true;
-                }
-
-                return false;   // drops the connection with the body cut short
+                // announces the full length, then drops the connection halfway
+                return sendFrom (offset, length / 2, sink);
             });
             return;
 
-        case ProviderFault::corruptZip:
-            for (size_t i = 4; i < data->size(); ++i)
-                (*data)[i] = (char) (0x5a ^ (i & 0xff));
-            break;
+        default:
+            res.set_content_provider (length, "application/zip", [sendFrom] (size_t offset, size_t, httplib::DataSink& sink)
+            {
+                return sendFrom (offset, 0, sink);
+            });
+            return;
+    }
+}
 
-        case ProviderFault::none:
-        case ProviderFault::fail:
-            break;
+void StoreServer::Impl::serveDamaged (const File& file, ProviderFault fault, httplib::Response& res)
+{
+    MemoryBlock block;
+    file.loadFileAsData (block);
+    MemoryBlock damaged;
+
+    if (fault == ProviderFault::corruptZip)
+    {
+        // Nothing of the archive is left but its signature.
+        damaged = block;
+        auto* bytes = static_cast<char*> (damaged.getData());
+
+        for (size_t i = 4; i < damaged.getSize(); ++i)
+            bytes[i] = (char) (0x5a ^ (i & 0xff));
+    }
+    else
+    {
+        auto kind = fault == ProviderFault::corruptZipStored   ? ArchiveDamage::Kind::flipStoredByte
+                  : fault == ProviderFault::corruptZipDeflated ? ArchiveDamage::Kind::flipDeflatedByte
+                                                               : ArchiveDamage::Kind::cutDeflateStream;
+
+        // A fault that can't be applied must not pass for an intact download.
+        if (! ArchiveDamage::apply (block, kind, damaged))
+        {
+            res.status = 500;
+            res.set_content ("<html><body>500 The archive holds no entry this fault applies to</body></html>", "text/html");
+            return;
+        }
     }
 
-    res.set_content (*data, "application/zip");
+    res.set_content (static_cast<const char*> (damaged.getData()), damaged.getSize(), "application/zip");
 }
 
 void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Response& res)
@@ -502,6 +564,13 @@ bool StoreServer::start (const File& catalogueFolder, int port)
 
     auto server = std::make_unique<httplib::Server>();
     server->set_tcp_nodelay (true);
+
+    // A client's requests share its connection for as long as it keeps it open; each open
+    // connection holds one worker while it waits for the next request.
+    server->set_keep_alive_max_count (100000);
+    impl->acceptedConnections = 0;
+    impl->handlingMicroseconds = 0;
+    server->new_task_queue = [this] { return new Impl::CountingTaskQueue (impl->acceptedConnections); };
     impl->install (*server);
 
     int bound = port == 0 ? server->bind_to_any_port ("127.0.0.1")
@@ -521,11 +590,38 @@ bool StoreServer::start (const File& catalogueFolder, int port)
     return true;
 }
 
+void StoreServer::Impl::closeOpenConnections() const
+{
+    // The sockets the server accepted are this process's connected sockets whose own end is the
+    // server's port; a client socket's own end is a port of its own.
+    if (auto* folder = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (folder))
+        {
+            const auto fd = String (entry->d_name).getIntValue();
+            sockaddr_in own {}, peer {};
+            socklen_t ownLength = sizeof (own), peerLength = sizeof (peer);
+
+            if (fd > 2 && String (entry->d_name).containsOnly ("0123456789")
+                 && getsockname (fd, reinterpret_cast<sockaddr*> (&own), &ownLength) == 0
+                 && own.sin_family == AF_INET && ntohs (own.sin_port) == port
+                 && getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &peerLength) == 0)
+                shutdown (fd, SHUT_RDWR);
+        }
+
+        closedir (folder);
+    }
+}
+
 void StoreServer::stop()
 {
     if (impl->http != nullptr)
     {
         impl->http->stop();
+
+        // A worker waiting for the next request of a kept-alive connection would otherwise
+        // wait out the keep-alive time before the server can end.
+        impl->closeOpenConnections();
 
         if (impl->thread.joinable())
             impl->thread.join();
@@ -535,6 +631,8 @@ void StoreServer::stop()
 }
 
 int StoreServer::getPort() const                  { return impl->port; }
+int StoreServer::getAcceptedConnections() const   { return impl->acceptedConnections.load(); }
+double StoreServer::getHandlingMilliseconds() const { return (double) impl->handlingMicroseconds.load() / 1000.0; }
 String StoreServer::getBaseAddress() const        { return impl->baseAddress(); }
 
 File StoreServer::getDemoCatalogue()

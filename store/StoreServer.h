@@ -40,7 +40,10 @@ public:
         fail,                 /**< answers 404 */
         noContentLength,      /**< sends the body without a Content-Length */
         shortBody,            /**< announces the full length and cuts the body short */
-        corruptZip            /**< serves bytes that are not a valid zip */
+        corruptZip,           /**< serves bytes that are not a valid zip */
+        corruptZipStored,     /**< a readable archive with one byte flipped in a stored entry's data */
+        corruptZipDeflated,   /**< a readable archive with one byte flipped in a deflated entry's data */
+        corruptZipCutShort    /**< a readable archive whose first deflated entry's data is cut short */
     };
 
     StoreServer();
@@ -78,6 +81,14 @@ public:
 
     /** Downloads from providers whose path contains providerName get the fault. */
     void setProviderFault (const juce::String& providerName, ProviderFault fault);
+
+    /** How many connections the server has accepted since it started. */
+    int getAcceptedConnections() const;
+
+    /** The time the server has spent in its request handlers since it started (benchmarks):
+        what a request costs the server itself, without the network and the client. A
+        streamed archive counts only up to the start of its body. */
+    double getHandlingMilliseconds() const;
 
     /** Every answer waits this long first. */
     void setDelay (int milliseconds);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <mutex>
 #include <map>
+#include <atomic>
 
 /** What a request handler answers: a JSON payload with its status, or a ready text. */
 struct StoreAnswer
@@ -49,8 +50,30 @@ struct StoreServer::Impl
         juce::String code;
     };
 
+    /** The server's workers, counting the connections handed to them: every accepted
+        connection is one task. */
+    struct CountingTaskQueue  : public httplib::TaskQueue
+    {
+        explicit CountingTaskQueue (std::atomic<int>& counter) : count (counter) {}
+
+        void enqueue (std::function<void()> task) override
+        {
+            ++count;
+            pool.enqueue (std::move (task));
+        }
+
+        void shutdown() override    { pool.shutdown(); }
+
+        std::atomic<int>& count;
+        httplib::ThreadPool pool { 32 };
+    };
+
+    static constexpr int streamPieceBytes = 262144;
+
     //==============================================================================
     StoreServer* owner = nullptr;
+    std::atomic<int> acceptedConnections { 0 };
+    std::atomic<std::int64_t> handlingMicroseconds { 0 };    // time spent in request handlers
     StoreCatalogue catalogue;
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
@@ -79,6 +102,12 @@ struct StoreServer::Impl
     void handleMedia (const httplib::Request&, httplib::Response&);
     void handleProvider (const httplib::Request&, httplib::Response&);
     void handleControl (const httplib::Request&, httplib::Response&);
+
+    /** Shuts down every connection the server has accepted and still holds open. */
+    void closeOpenConnections() const;
+
+    /** Serves the archive with the damage of a corruptZip fault. */
+    void serveDamaged (const juce::File& archive, ProviderFault, httplib::Response&);
 
     /** The envelope text, with the fault of the request path applied. */
     juce::String envelope (const StoreAnswer&, const juce::String& path, double seconds);

@@ -2,9 +2,11 @@
     Download speed of URLDownloadThread against curl.
 
     Starts the store on loopback with one archive of the given size at its primary provider, then
-    fetches it with `curl -s -o` and with a URLDownloadThread into fresh files, five rounds each,
-    checks that both copies are whole, and prints the medians and their ratio.
-    Run: build/bin/download_bench [megabytes, default 128]
+    fetches it with `curl -s -o FILE` followed by `sync FILE` (a URLDownloadThread flushes its file
+    to disk before the rename, so the reference does too) and with a URLDownloadThread into fresh
+    files, in interleaved rounds, checks that both copies are whole, and prints the medians and
+    the ratio of the throughputs.
+    Run: build/bin/download_bench [megabytes, default 128] [rounds, default 5]
 */
 
 #include "server/URLDownloadThread.h"
@@ -47,6 +49,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int megabytes = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 128;
+    const int rounds = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
 
     auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvelant-download-bench");
     root.deleteRecursively();
@@ -77,7 +80,7 @@ int main (int argc, char** argv)
 
     std::vector<double> curlTimes, ourTimes;
 
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         auto curlFile = root.getChildFile ("curl.zip");
         auto ourFile = root.getChildFile ("ours.zip");
@@ -89,6 +92,10 @@ int main (int argc, char** argv)
             juce::ChildProcess curl;
             curl.start (juce::StringArray { "curl", "-s", "-o", curlFile.getFullPathName(), url });
             curl.waitForProcessToFinish (-1);
+
+            juce::ChildProcess sync;
+            sync.start (juce::StringArray { "sync", curlFile.getFullPathName() });
+            sync.waitForProcessToFinish (-1);
         }));
 
         bool success = false;
@@ -113,10 +120,11 @@ int main (int argc, char** argv)
     store.stop();
 
     auto curlMs = median (curlTimes), ourMs = median (ourTimes);
-    std::printf ("curl -s -o:               %8.1f ms\n", curlMs);
-    std::printf ("URLDownloadThread:        %8.1f ms\n", ourMs);
-    std::printf ("ratio URLDownloadThread / curl: %.2f\n", ourMs / curlMs);
-    std::printf ("medians of 5 rounds\n");
+    auto rate = [megabytes] (double ms) { return megabytes / (ms / 1000.0); };
+    std::printf ("curl -s -o, sync:         %8.1f ms  %7.1f MB/s\n", curlMs, rate (curlMs));
+    std::printf ("URLDownloadThread:        %8.1f ms  %7.1f MB/s\n", ourMs, rate (ourMs));
+    std::printf ("throughput URLDownloadThread / curl: %.2f\n", curlMs / ourMs);
+    std::printf ("medians of %d interleaved rounds\n", rounds);
 
     root.deleteRecursively();
     return 0;

@@ -145,6 +145,69 @@ TEST_F (DownloadTest, StopRequestEndsTheJob)
     EXPECT_EQ (countRequests ("/VELTA-FINCH-1.1.zip"), 0);
 }
 
+TEST_F (DownloadTest, DamagedArchivesAreRefusedAndNothingIsPlaced)
+{
+    using PF = StoreServer::ProviderFault;
+
+    struct Case { const char* what; PF fault; juce::String entry; };
+    const Case cases[] = {
+        { "a flipped byte in a stored binary",  PF::corruptZipStored,   "Wren.vst3/Contents/x64/Wren.vst3" },
+        { "a flipped byte in deflated data",    PF::corruptZipDeflated, "VELTA_WREN.S2S" },
+        { "a deflate stream cut short",         PF::corruptZipCutShort, "VELTA_WREN.S2S" }
+    };
+
+    auto placedFiles = []
+    {
+        juce::StringArray placed;
+
+        for (auto* folder : { "c:\\VST2", "c:\\VST3", "c:\\Presets", "c:\\Repo" })
+            for (auto& f : host (folder).findChildFiles (juce::File::findFiles, true))
+                placed.add (f.getFullPathName());
+
+        return placed;
+    };
+
+    answerer = [] (const juce::String&) { return (int) Session::answerCancel; };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        store.setProviderFault ("providers", c.fault);
+        questions.clear();
+        WinePaths::toHost ("c:\\Stage").deleteRecursively();
+
+        auto result = runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); });
+
+        EXPECT_EQ (result, "ASTATUS101 Installation canceled");
+        ASSERT_EQ (questions.size(), 1) << logText();
+        EXPECT_EQ (questions[0], "MSG003;c:\\Stage\\VELTA/VELTA-WREN/VELTA-WREN-2.0.zip;" + c.entry);
+        EXPECT_EQ (placedFiles(), juce::StringArray());
+    }
+
+    // the same product from an intact archive
+    store.resetFaults();
+    questions.clear();
+    WinePaths::toHost ("c:\\Stage").deleteRecursively();
+
+    auto result = runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); });
+    ASSERT_EQ (result, "") << logText();
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_EQ (host ("c:\\VST3\\Wren.vst3\\Contents\\x64\\Wren.vst3").loadFileAsString(), "binary 2.0");
+    EXPECT_EQ (host ("c:\\VST3\\VELTA_WREN.S2S").loadFileAsString(), "descriptor 2.0");
+}
+
+TEST_F (DownloadTest, ASessionsRequestsShareOneConnection)
+{
+    // the fixture's login was the store's first request
+    ASSERT_EQ (store.getAcceptedConnections(), 1);
+
+    auto result = runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); });
+    ASSERT_EQ (result, "") << logText();
+
+    EXPECT_GE (store.getRequestLog().size(), 2) << "the retrieve request and the archive download at least";
+    EXPECT_EQ (store.getAcceptedConnections(), 1);
+}
+
 TEST_F (DownloadTest, AFailedAlternateProviderRequestLeavesNoListOfAnotherArchive)
 {
     // a list for one archive...

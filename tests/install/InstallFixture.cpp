@@ -47,7 +47,8 @@ void InstallFixture::addArchive (juce::DynamicObject& archives, const juce::Stri
         auto name = files.getAllKeys()[i];
         auto* stream = new juce::MemoryInputStream (juce::MemoryBlock (files.getAllValues()[i].toRawUTF8(),
                                                                        files.getAllValues()[i].getNumBytesAsUTF8()), true);
-        builder.addEntry (stream, 6, name, juce::Time::getCurrentTime());
+        // Plug-in binaries are stored, as archivers do with what barely compresses.
+        builder.addEntry (stream, name.endsWithIgnoreCase (".vst3") ? 0 : 6, name, juce::Time::getCurrentTime());
     }
 
     {

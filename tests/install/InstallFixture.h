@@ -13,8 +13,8 @@
     Products (itemId, kind, releases):
     - "VELTA-WREN" (A, "$PLUGIN\", master VELTA_WREN) 1.0 and 2.0, option VELTA-FINCH. Every
       file comes from one archive per release: VELTA_WREN.S2S, Wren.XML (MAGIC and VENDOR),
-      lower.xml (same content), Docs/Notes 2.0.txt (2.0 only), Wren.vst3/Contents/x64/Wren.vst3,
-      and Presets/Wren.tfx to "$AAXPRESET\".
+      lower.xml (same content), Docs/Notes 2.0.txt (2.0 only), Wren.vst3/Contents/x64/Wren.vst3
+      (stored, the other entries are deflated), and Presets/Wren.tfx to "$AAXPRESET\".
     - "VELTA-FINCH" (A) 1.0 and 1.1, option VELTA-WREN (a cycle).
     - "S3-LYRE" (3, "$REPOSITORY\", master S3_LYRE) 1.0: explicit "Lyre/*" (library files), an
       explicit "exe" item "Tools/*" from an archive of its own, update "S3_LYRE.S2S" and "*".

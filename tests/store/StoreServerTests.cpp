@@ -334,6 +334,31 @@ TEST_F (StoreServerTest, ProvidersServeArchivesAndTheirFaults)
     zipFile.replaceWithData (corrupt.bytes.getData(), corrupt.bytes.getSize());
     EXPECT_EQ (ZipFile (zipFile).getNumEntries(), 0);
 
+    // the damage that only unpacking can tell: the directory still lists every entry (the engine's
+    // archive holds a stored binary and deflated texts)
+    auto engineAddress = server->getBaseAddress() + "/providers/primary/ENGINE-2.3.1-VST3.zip";
+    server->resetFaults();
+    auto engine = fetch (engineAddress);
+    zipFile.replaceWithData (engine.bytes.getData(), engine.bytes.getSize());
+    const int entries = ZipFile (zipFile).getNumEntries();
+    ASSERT_GT (entries, 1);
+
+    for (auto fault : { StoreServer::ProviderFault::corruptZipStored, StoreServer::ProviderFault::corruptZipDeflated,
+                        StoreServer::ProviderFault::corruptZipCutShort })
+    {
+        server->setProviderFault ("primary", fault);
+        auto damaged = fetch (engineAddress);
+        ASSERT_EQ (damaged.status, 200);
+        EXPECT_EQ (damaged.announcedLength, (int64) damaged.bytes.getSize());
+        EXPECT_FALSE (damaged.bytes == engine.bytes);
+        zipFile.replaceWithData (damaged.bytes.getData(), damaged.bytes.getSize());
+        EXPECT_EQ (ZipFile (zipFile).getNumEntries(), entries);
+    }
+
+    // an archive without a stored entry can't carry that damage: the provider says so
+    server->setProviderFault ("primary", StoreServer::ProviderFault::corruptZipStored);
+    EXPECT_EQ (fetch (address).status, 500);
+
     EXPECT_EQ (fetch (server->getBaseAddress() + "/orvelant/media/../catalogue.json").status, 404);
     auto thumb = fetch (server->getBaseAddress() + "/orvelant/media/thumbs/raven.png");
     EXPECT_TRUE (PNGImageFormat().loadFrom (thumb.bytes.getData(), thumb.bytes.getSize()).isValid());

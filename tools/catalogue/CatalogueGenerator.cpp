@@ -133,8 +133,12 @@ MemoryBlock CatalogueGenerator::zipBytes (const Entries& entries)
 {
     ZipFile::Builder builder;
 
+    // Plug-in binaries are stored, as archivers do with what barely compresses; the rest is deflated.
     for (auto& e : entries)
-        builder.addEntry (new MemoryInputStream (e.data, true), 9, e.path, fixedTime());
+        builder.addEntry (new MemoryInputStream (e.data, true),
+                          e.path.endsWithIgnoreCase (".dll") || e.path.endsWithIgnoreCase (".vst3")
+                              || e.path.endsWithIgnoreCase (".aaxplugin") ? 0 : 9,
+                          e.path, fixedTime());
 
     MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
