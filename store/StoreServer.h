@@ -30,7 +30,8 @@ public:
         renamedPayload,       /**< the fourth member under another name */
         threeMembers,         /**< fewer than four members */
         notJson,              /**< text that isn't JSON */
-        emptyBody             /**< an empty body */
+        emptyBody,            /**< an empty body */
+        deeplyNested          /**< 100,000 nested '[' (a parser that recurses per level overflows its stack) */
     };
 
     enum class ProviderFault
