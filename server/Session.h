@@ -480,6 +480,7 @@ private:
     int installMode = noJob;
     bool frameworkNotInstalled = false;
     juce::String rememberedHistoryName, rememberedBackupPath, rememberedHistoryPath;
+    bool rememberedBackupMade = false;
     juce::StringArray* installQueueTarget = nullptr;
     juce::StringArray* pendingCacheChangesTarget = nullptr;
     juce::StringArray ownInstallQueue, ownPendingCacheChanges;
@@ -497,7 +498,7 @@ private:
     /** The update or uninstall run over a product's history file: header, downloads, components. */
     juce::String runHistoryJob (const juce::String& requestPath, const juce::String& releaseValue, int mode,
                                 const juce::String& userName, const juce::String& password,
-                                const juce::String& historyPath);
+                                const juce::String& historyPath, bool& retrieved);
 
     juce::String retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
                                  const juce::String& userName, const juce::String& password,
@@ -508,11 +509,25 @@ private:
     juce::String copyWithRetry (const InstallHeader& header, const juce::String& source, const juce::String& destination,
                                 const juce::String& sourceName, const juce::String& destinationName);
     juce::String deleteComponent (const juce::String& path);
-    void writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
+    /** Writes (or, for an uninstall, removes) a header's history file; a text when it failed. */
+    juce::String writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
+    /** After a failed engine header: puts the backed-up history file back, or removes the one a
+        fresh install wrote. */
+    void restoreRememberedHistory();
+    /** Forgets the history file an earlier job of this Session backed up. */
+    void forgetRememberedHistory();
+    /** True when an option's history file name stays in the folder (logged when it doesn't). */
+    bool isOptionHistory (const juce::String& folder, const juce::String& targetMasterId);
+    /** Logs a refused path and returns the job's result text for it. */
+    juce::String refusePath (const juce::String& action, const juce::String& reason);
+    /** The folders setup files ("STP" delete entries) may be removed from. */
+    juce::StringArray setupFileFolders() const;
     juce::String runInstallerItem (InstallHeader& header, const InstallItem& item,
                                    const juce::String& workFolder, bool removal);
     void purgeWorkFolders();
     void completeDeleteList (InstallHeader& header, int targetMask);
+    /** Appends the alternate providers of providers[0]; nothing when their request failed. */
+    void addAlternateProviders (juce::StringArray& providers);
     void readProductKindFromHistory (const juce::String& historyText, int& targetMask);
     juce::String finishJob (juce::String result);
 

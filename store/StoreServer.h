@@ -31,7 +31,8 @@ public:
         threeMembers,         /**< fewer than four members */
         notJson,              /**< text that isn't JSON */
         emptyBody,            /**< an empty body */
-        deeplyNested          /**< 100,000 nested '[' (a parser that recurses per level overflows its stack) */
+        deeplyNested,         /**< 100,000 nested '[' (a parser that recurses per level overflows its stack) */
+        cannedText            /**< the given code text as the whole body, as it stands */
     };
 
     enum class ProviderFault
@@ -72,7 +73,8 @@ public:
     /** The next request that needs a token is answered "STATUS604". */
     void expireNextToken();
 
-    /** Requests whose path ends with pathSuffix get the fault (code is used by failureEnvelope). */
+    /** Requests whose path ends with pathSuffix get the fault (code is used by failureEnvelope,
+        and is the whole body for cannedText). */
     void setAnswerFault (const juce::String& pathSuffix, AnswerFault fault, const juce::String& code = {});
 
     /** Downloads from providers whose path contains providerName get the fault. */
