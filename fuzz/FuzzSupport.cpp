@@ -1,19 +1,20 @@
 #include "FuzzSupport.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 const juce::File& FuzzSupport::scratchFolder()
 {
     static const juce::File folder = []
     {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("orvelant-fuzz-" + juce::String (juce::Process::getProcessID()));
+                     .getChildFile ("orvelant-fuzz-" + juce::String ((int) ::getpid()));
         f.getChildFile ("home").createDirectory();
         f.getChildFile ("prefix/drive_c").createDirectory();
         ::setenv ("HOME", f.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
         ::setenv ("WINEPREFIX", f.getChildFile ("prefix").getFullPathName().toRawUTF8(), 1);
         std::atexit ([] { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("orvelant-fuzz-" + juce::String (juce::Process::getProcessID()))
+                              .getChildFile ("orvelant-fuzz-" + juce::String ((int) ::getpid()))
                               .deleteRecursively(); });
         return f;
     }();

@@ -3,6 +3,9 @@
 // settings carry its digest, so the scanner reads it.
 
 #include "FuzzSupport.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
 #include "scanner/Scanner.h"
 #include "settings/PasswordCipher.h"
 #include "platform/WinePaths.h"
