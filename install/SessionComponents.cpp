@@ -191,6 +191,23 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
 
     const bool installer = header.isInstaller();
 
+    if (installer)
+    {
+        // All of the product's installers can start, or none runs.
+        juce::Array<const InstallItem*> programs;
+
+        for (auto* item : header.updateItems)
+            if (isInstallerItem (*item, "INSTALLER"))
+                programs.add (item);
+
+        for (auto* item : header.explicitItems)
+            if (isInstallerItem (*item, installMode == uninstallJob ? "UNINSTALLER" : "INSTALLER"))
+                programs.add (item);
+
+        if (auto refusal = checkInstallersCanStart (programs, workFolder); refusal.isNotEmpty())
+            return refusal;
+    }
+
     if (! installer)
     {
         for (auto* item : header.deleteItems)

@@ -416,15 +416,20 @@ public:
     static void addFolderToSystemPath (const juce::String& folder);
 
     /** Runs an installer program (the program, then its arguments; never through a shell) in the
-        start folder and waits for it without limit. Empty when it ended with exit code 0, else
-        "External installer was canceled", or the command line and start folder when it could
-        not be started. */
+        start folder and waits for it without limit (a Windows program through Wine). Empty when
+        it ended with exit code 0, else "External installer was canceled", or the command line
+        and start folder when it could not be started. A stop of the job ends the installer. */
     juce::String runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder);
 
     /** After a system-wide installer has run: points its configuration at the 64-bit VST3 folder
         and adds (or, with removal, removes) its pseudo descriptor to the pending cache changes.
         Other headers are left alone; the result is always empty. */
     juce::String registerSystemWideDescriptor (const InstallHeader& header, bool removal);
+
+    /** Checks, before any installer of a product runs, that each of them can start: a Windows
+        installer needs Wine (and the loader of its word size). Empty when they all can, else the
+        user's text naming the Debian package to install; nothing runs then. */
+    juce::String checkInstallersCanStart (const juce::Array<const InstallItem*>& items, const juce::String& workFolder);
 
     /** The installer program an item names: a file inside the work folder, or an invalid File
         when the path leaves it or names no file. */

@@ -10,8 +10,9 @@
 #include <functional>
 
 /**
-    The demo catalogue's products with their engine and framework, and its external installers,
-    installed by the demo user. The catalogue is a copy of the demo catalogue with one product
+    The demo catalogue's products with their engine and framework, installed by the demo user, and
+    external installers that are native scripts (the catalogue's own Windows installers run under
+    Wine in WineInstallerTests). The catalogue is a copy of the demo catalogue with one product
     added: "INSTALLER-PROBE", whose installer and uninstaller are small scripts that write their
     start folder and arguments to a file, and whose archive holds an "exe" update item outside
     "INSTALLER/" that must neither run nor be copied.
@@ -315,49 +316,6 @@ TEST_F (DependencyTest, DamagedFrameworkHistoryIsRecreated)
 }
 
 //==============================================================================
-TEST_F (DependencyTest, SystemWideInstallerRunsAndPointsItsConfigurationAtTheVst3Folder)
-{
-    ASSERT_TRUE (host ("c:\\Tavlin").createDirectory());
-    ASSERT_TRUE (host ("c:\\Tavlin\\config.json").replaceWithText ("{\"defaultPluginSearchPath\":\"d:\\\\old\",\"theme\":\"dark\"}"));
-
-    ASSERT_EQ (install ("INSTALLER-TAVLINSYSTEMWIDE", installerMask), "") << logText();
-
-    auto config = juce::JSON::parse (host ("c:\\Tavlin\\config.json"));
-    ASSERT_TRUE (config.isObject());
-    EXPECT_EQ (config["defaultPluginSearchPath"].toString(), "c:\\VST3\\");
-    EXPECT_EQ (config["theme"].toString(), "dark");
-    EXPECT_EQ (config.getDynamicObject()->getProperties().size(), 2);
-
-    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
-    EXPECT_EQ (Session::readHistoryReleaseId ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"), "1.3.0");
-    EXPECT_TRUE (logText().contains ("External installer detected!"));
-    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER").exists()) << "the installer isn't copied";
-
-    // its uninstaller runs the same way and takes the descriptor back
-    cacheChanges.clear();
-    auto result = runJob ([this] { return session->uninstall (settings.userName, settings.password,
-                                                              "c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"); });
-    ASSERT_EQ (result, "") << logText();
-    EXPECT_EQ (cacheChanges, juce::StringArray ("-c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
-    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv").exists());
-}
-
-TEST_F (DependencyTest, SphereInstallerWithoutConfigurationStillRegistersItsDescriptor)
-{
-    ASSERT_EQ (install ("INSTALLER-TAVLINSPHERESYSTEMWIDE", installerMask), "") << logText();
-
-    EXPECT_FALSE (host ("c:\\Sphere\\config.json").exists()) << "a missing configuration isn't made";
-    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.S2S"));
-    EXPECT_TRUE (host ("c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.orv").existsAsFile());
-}
-
-TEST_F (DependencyTest, FailingInstallerStopsTheJobWithoutHistory)
-{
-    EXPECT_EQ (install ("INSTALLER-BRENHOLTCONNECT", installerMask), "ASTATUS100");
-    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-BRENHOLTCONNECT.orv").exists());
-    EXPECT_FALSE (logText().contains ("CreateProcess failed")) << "it started; its exit code failed it";
-}
-
 TEST_F (DependencyTest, InstallerRunsSilentlyInTheWorkFolderAndOnlyItsOwnItemsRun)
 {
     ASSERT_EQ (install ("INSTALLER-PROBE", installerMask), "") << logText();
