@@ -1,5 +1,6 @@
 #include "Orvelant.h"
 #include "OrvelantMainProgressBar.h"
+#include "OrvelantMessageEx.h"
 #include "ProgramUpdateCheck.h"
 #include "SelfUpdateCheck.h"
 #include "selfupdate/ProgramUpdateFiles.h"
@@ -113,8 +114,40 @@ void Orvelant::openLog()
 
 void Orvelant::loadSettings()
 {
-    settingsFileExisted = WinePaths::toHost (settings.settingsFile).existsAsFile();
-    SettingsFile::load (settings, WinePaths::toHost (settings.settingsFile), [this] { openLog(); });
+    auto file = WinePaths::toHost (settings.settingsFile);
+    settingsFileExisted = file.existsAsFile();
+
+    if (SettingsFile::load (settings, file, [this] { openLog(); }) || ! settingsFileExisted)
+        return;
+
+    // The defaults go on, but the user's file is kept, and the user hears of it once at start.
+    auto copyPath = settings.settingsFile + SettingsFile::damagedSuffix;
+
+    if (SettingsFile::keepDamagedCopy (file))
+    {
+        log ("Settings file can't be read - defaults used, the old file is kept as " + copyPath);
+        pendingNotice = { "The settings file could not be read, so the settings were reset.", "",
+                          "The old file is kept as:", copyPath };
+
+        // Like a first run: a sound file at once, so the notice isn't shown again.
+        settingsFileExisted = false;
+    }
+    else
+    {
+        log ("Settings file can't be read - defaults used, the old file could not be copied to " + copyPath);
+        pendingNotice = { "The settings file could not be read, so the settings were reset.", "",
+                          "The old file could not be copied to:", copyPath };
+    }
+}
+
+void Orvelant::showPendingNotice()
+{
+    if (pendingNotice.isEmpty())
+        return;
+
+    auto lines = pendingNotice;
+    pendingNotice.clear();
+    showMessageBox (lines, OrvelantMessageEx::ok);
 }
 
 bool Orvelant::saveSettings()

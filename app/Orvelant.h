@@ -50,8 +50,14 @@ public:
     /** Creates the log file of this run when logging is on and none exists yet. */
     void openLog();
 
-    /** Reads the settings file into the settings block (once, during construction). */
+    /** Reads the settings file into the settings block (once, during construction). A file
+        that exists but can't be read is copied to "orvelant.settings.damaged" and the defaults
+        are used; the user is told by showPendingNotice(). */
     void loadSettings();
+
+    /** Shows, once, what the user must hear of before the start-up sequence goes on (a reset of
+        the settings); called first by runStartUpSequence. */
+    void showPendingNotice();
 
     /** Writes the whole settings block to the settings file. */
     bool saveSettings();
@@ -259,6 +265,9 @@ public:
 
     /** True when the settings file existed when the controller was built. */
     bool settingsFileExisted = false;
+
+    /** The message lines showPendingNotice() shows; empty when there is nothing to tell. */
+    juce::StringArray pendingNotice;
 
     /** The height of the skin's header image (0 when it is missing). */
     int getHeaderHeight() const noexcept     { return getSkinImage ("header.png").getHeight(); }

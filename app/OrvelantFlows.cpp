@@ -24,6 +24,7 @@ bool Orvelant::isLoginError (const juce::String& result)
 void Orvelant::runStartUpSequence()
 {
     startUpFlag = true;
+    showPendingNotice();
 
     serverChoice->checkServerRedirect (*session);
 

@@ -1,4 +1,5 @@
 #include "BitmapFont.h"
+#include "settings/BoundedParser.h"
 
 namespace juce
 {
@@ -9,6 +10,37 @@ namespace
     {
         return e.getStringAttribute (name).getIntValue();
     }
+
+    // No real font comes near these: page images are a few thousand pixels wide at most, and a
+    // font holds a few hundred glyphs. Within them no pen or rectangle arithmetic can overflow.
+    constexpr int maxCoordinate = 16384;
+    constexpr int maxRecords = 65536;
+
+    bool inRange (int value, int low, int high)     { return value >= low && value <= high; }
+
+    /** Why the glyph can't be drawn safely, or empty. */
+    String checkGlyph (const BitmapFont::Glyph& g, int numPages)
+    {
+        if (! inRange (g.x, 0, maxCoordinate) || ! inRange (g.y, 0, maxCoordinate)
+             || ! inRange (g.width, 0, maxCoordinate) || ! inRange (g.height, 0, maxCoordinate))
+            return "source rectangle out of range";
+
+        if (! inRange (g.xoffset, -maxCoordinate, maxCoordinate) || ! inRange (g.yoffset, -maxCoordinate, maxCoordinate)
+             || ! inRange (g.xadvance, -maxCoordinate, maxCoordinate))
+            return "offset or advance out of range";
+
+        if (numPages > 0 && ! inRange (g.page, 0, numPages - 1))
+            return "page " + String (g.page) + " does not exist";
+
+        return {};
+    }
+
+    /** Pens walk in 64 bits and are handed on clamped, so that widths of very long texts stay
+        meaningful instead of wrapping. */
+    int clampPen (int64 pen)
+    {
+        return (int) jlimit ((int64) -(1 << 30), (int64) (1 << 30), pen);
+    }
 }
 
 BitmapFont::BitmapFont()  {}
@@ -17,14 +49,20 @@ BitmapFont::~BitmapFont() {}
 //==============================================================================
 bool BitmapFont::load (const File& file)
 {
-    XmlDocument document (file);
-    auto root = document.getDocumentElement();
+    String parseError;
+    auto root = BoundedParser::parseXml (file, parseError);
 
     if (root == nullptr)
     {
-        log ("BitmapFont::load(): " + document.getLastParseError());
+        log ("BitmapFont::load(): " + parseError);
         return false;
     }
+
+    auto refuse = [this, &file] (const String& why)
+    {
+        log ("BitmapFont::load(): " + file.getFullPathName() + ": " + why);
+        return false;
+    };
 
     if (! root->hasTagName ("font"))
         return true;
@@ -46,6 +84,9 @@ bool BitmapFont::load (const File& file)
         padding  = info->getStringAttribute ("padding");
         spacing  = info->getStringAttribute ("spacing");
         outline  = readInt (*info, "outline");
+
+        if (! inRange (size, 0, maxCoordinate))
+            return refuse ("size " + String (size) + " out of range");
     }
 
     descriptionFile = file;
@@ -66,8 +107,20 @@ bool BitmapFont::load (const File& file)
 
     if (auto* pageList = root->getChildByName ("pages"))
     {
+        // Glyphs name their page by its index, so ids must run 0, 1, 2 ... and agree with the
+        // page count of the common element.
+        if (pageList->getNumChildElements() > maxRecords)
+            return refuse ("too many pages");
+
+        if (root->getChildByName ("common") != nullptr && numPages != pageList->getNumChildElements())
+            return refuse ("common pages=" + String (numPages) + " but "
+                           + String (pageList->getNumChildElements()) + " page elements");
+
         for (auto* p : pageList->getChildIterator())
         {
+            if (readInt (*p, "id") != pages.size())
+                return refuse ("page id " + p->getStringAttribute ("id") + " where " + String (pages.size()) + " belongs");
+
             auto* page = pages.add (new Page());
             page->id = readInt (*p, "id");
             page->file = p->getStringAttribute ("file");
@@ -82,6 +135,9 @@ bool BitmapFont::load (const File& file)
         if (readInt (*chars, "count") != chars->getNumChildElements())
             return false;
 
+        if (chars->getNumChildElements() > maxRecords)
+            return refuse ("too many glyphs");
+
         for (auto* c : chars->getChildIterator())
         {
             auto* glyph = glyphs.add (new Glyph());
@@ -95,6 +151,14 @@ bool BitmapFont::load (const File& file)
             glyph->xadvance = readInt (*c, "xadvance");
             glyph->page     = readInt (*c, "page");
             glyph->chnl     = readInt (*c, "chnl");
+
+            auto problem = checkGlyph (*glyph, pages.size());
+
+            if (problem.isNotEmpty())
+            {
+                glyphs.removeLast();
+                return refuse ("glyph " + String (readInt (*c, "id")) + ": " + problem);
+            }
         }
     }
 
@@ -103,9 +167,15 @@ bool BitmapFont::load (const File& file)
         if (readInt (*kernings, "count") != kernings->getNumChildElements())
             return false;
 
+        if (kernings->getNumChildElements() > maxRecords)
+            return refuse ("too many kernings");
+
         for (auto* k : kernings->getChildWithTagNameIterator ("kerning"))
         {
             Kerning kerning { readInt (*k, "first"), readInt (*k, "second"), readInt (*k, "amount") };
+
+            if (! inRange (kerning.amount, -maxCoordinate, maxCoordinate))
+                return refuse ("kerning amount " + String (kerning.amount) + " out of range");
 
             for (auto* glyph : glyphs)
                 if (glyph->id == kerning.second)
@@ -148,27 +218,28 @@ int BitmapFont::walk (const String& text, int penX, Visitor&& visitor) const
 {
     auto t = text.getCharPointer();
     juce_wchar previous = 0;
+    int64 pen = penX;
 
     for (int i = 0; ! t.isEmpty(); ++i)
     {
         auto c = t.getAndAdvance();
 
         if (i > 0)
-            penX += getKerning (previous, c);
+            pen += getKerning (previous, c);
 
         previous = c;
         auto* glyph = findGlyph (c);
 
         // With neither the character nor a space in the font, the character takes no room.
-        auto penAfter = glyph != nullptr ? penX + glyph->xadvance + extraSpacing : penX;
+        auto penAfter = glyph != nullptr ? pen + glyph->xadvance + extraSpacing : pen;
 
-        if (! visitor (i, glyph, penX, penAfter))
-            return penAfter;
+        if (! visitor (i, glyph, clampPen (pen), clampPen (penAfter)))
+            return clampPen (penAfter);
 
-        penX = penAfter;
+        pen = penAfter;
     }
 
-    return penX;
+    return clampPen (pen);
 }
 
 //==============================================================================
@@ -268,6 +339,18 @@ void BitmapFont::drawGlyphs (Graphics& g, const String& text, int x, int y) cons
     });
 }
 
+void BitmapFont::fillClipped (Graphics& g, int64 left, int64 width, int y) const
+{
+    // Only the part inside the clip is filled: the rectangle of a long text may reach far
+    // beyond anything a graphics context can address.
+    auto clip = g.getClipBounds();
+    auto from = jmax (left, (int64) clip.getX());
+    auto to = jmin (left + width, (int64) clip.getRight());
+
+    if (to > from)
+        g.fillRect ((int) from, y, (int) (to - from), size);
+}
+
 void BitmapFont::drawText (Graphics& g, const String& text, int x, int y) const
 {
     if (! backgroundColour.isTransparent())
@@ -275,7 +358,7 @@ void BitmapFont::drawText (Graphics& g, const String& text, int x, int y) const
         // The glyphs keep the opacity the caller set.
         Graphics::ScopedSaveState state (g);
         g.setColour (backgroundColour);
-        g.fillRect (x, y, getStringWidth (text), size);
+        fillClipped (g, x, getStringWidth (text), y);
     }
 
     drawGlyphs (g, text, x, y);
@@ -288,8 +371,8 @@ void BitmapFont::drawText (Graphics& g, const String& text, int x, int y,
 
     if (highlightStart != -1)
     {
-        auto startX = getPrefixWidth (text, highlightStart);
-        g.fillRect (x + startX, y, getPrefixWidth (text, highlightEnd) - startX, size);
+        auto startX = (int64) getPrefixWidth (text, highlightStart);
+        fillClipped (g, x + startX, getPrefixWidth (text, highlightEnd) - startX, y);
     }
 
     drawGlyphs (g, text, x, y);

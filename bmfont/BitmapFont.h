@@ -51,6 +51,9 @@ public:
         Returns false when the file isn't XML (logging "BitmapFont::load(): " and the parser's
         error when a log callback is set) or when the count attribute of the chars or kernings
         element disagrees with its children; records read before that stay in the font.
+        A font whose metrics no real font has (coordinates, sizes, offsets or advances beyond
+        16384 pixels, page ids out of order or not matching the page count, a glyph on a page
+        that doesn't exist) is refused the same way, with the reason logged.
         A document whose root isn't a font element reads nothing and returns true.
     */
     bool load (const File& descriptionFile);
@@ -119,6 +122,7 @@ private:
     int walk (const String& text, int penX, Visitor&& visitor) const;
 
     void drawGlyphs (Graphics& g, const String& text, int x, int y) const;
+    void fillClipped (Graphics& g, int64 left, int64 width, int y) const;
 
     // info
     String face, charset, padding, spacing;

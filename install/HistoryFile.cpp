@@ -1,4 +1,5 @@
 #include "HistoryFile.h"
+#include "settings/BoundedParser.h"
 #include "platform/WinePaths.h"
 
 juce::String HistoryFile::loadText (const juce::String& historyPath)
@@ -12,7 +13,7 @@ juce::var HistoryFile::load (const juce::String& historyPath)
     juce::var parsed;
     auto text = loadText (historyPath);
 
-    if (text.isEmpty() || juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
+    if (text.isEmpty() || BoundedParser::parseJson (text, parsed).failed() || ! parsed.isObject())
         return {};
 
     return parsed;
@@ -78,7 +79,7 @@ juce::String HistoryFile::asBodyValue (const juce::String& historyText)
 {
     juce::var parsed;
 
-    if (! isSingleObject (historyText) || juce::JSON::parse (historyText, parsed).failed() || ! parsed.isObject())
+    if (! isSingleObject (historyText) || BoundedParser::parseJson (historyText, parsed).failed() || ! parsed.isObject())
         return "null";
 
     return historyText;

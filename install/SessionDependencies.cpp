@@ -1,4 +1,5 @@
 #include "server/Session.h"
+#include "settings/BoundedParser.h"
 #include "server/JsonText.h"
 #include "install/EnginePlacement.h"
 #include "install/HistoryFile.h"
@@ -169,7 +170,7 @@ juce::String Session::installFramework (const juce::String& userName, const juce
 
             // Only an object goes into the request body, as the file stands.
             juce::var parsed;
-            usable = historyText.isNotEmpty() && juce::JSON::parse (historyText, parsed).wasOk()
+            usable = historyText.isNotEmpty() && BoundedParser::parseJson (historyText, parsed).wasOk()
                       && parsed.getDynamicObject() != nullptr;
 
             if (! usable)

@@ -1,4 +1,5 @@
 #include "server/Session.h"
+#include "settings/BoundedParser.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "install/PathGuard.h"
@@ -75,7 +76,7 @@ juce::String Session::loadInstallHeader (const juce::String& answer, InstallHead
 {
     log ("Session::loadInstallHeader()");
 
-    auto parsed = juce::JSON::parse (answer, header.response);
+    auto parsed = BoundedParser::parseJson (answer, header.response);
 
     if (parsed.failed())
         return parsed.getErrorMessage();

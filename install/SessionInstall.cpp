@@ -1,4 +1,5 @@
 #include "server/Session.h"
+#include "settings/BoundedParser.h"
 #include "server/JsonText.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
@@ -109,7 +110,7 @@ juce::String Session::retrieveHeader (const juce::String& path, const std::funct
 void Session::readProductKindFromHistory (const juce::String& historyText, int& targetMask)
 {
     juce::var history;
-    juce::JSON::parse (historyText, history);
+    BoundedParser::parseJson (historyText, history);
 
     auto maskValue = history.getProperty ("targetMaskNum", {});
     targetMask = maskValue.isString() ? maskValue.toString().getIntValue() : (int) maskValue;

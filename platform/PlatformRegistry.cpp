@@ -1,4 +1,5 @@
 #include "PlatformRegistry.h"
+#include "settings/BoundedParser.h"
 #include "WinePaths.h"
 
 using juce::String;
@@ -9,7 +10,9 @@ namespace
 
     std::unique_ptr<juce::XmlElement> loadRegistryXml (const juce::File& file)
     {
-        if (auto xml = juce::parseXML (file))
+        juce::String error;
+
+        if (auto xml = BoundedParser::parseXml (file, error))
             if (xml->hasTagName ("REGISTRY"))
                 return xml;
 

@@ -136,6 +136,9 @@ public:
     static constexpr const char* cacheStartMarker = "[OrvCacheStart]";
     static constexpr const char* cacheEndMarker = "[OrvCacheEnd]";
 
+    /** A cache file larger than this is not read; the folders are walked instead. */
+    static constexpr juce::int64 maxCacheFileBytes = 64 * 1024 * 1024;
+
     /** Removes paths that differ only in letter case (the first one stays), then sorts ignoring case. */
     static void makeUniqueAndSorted (juce::StringArray& paths);
 

@@ -2,6 +2,7 @@
 
 #include "platform/WinePaths.h"
 #include "settings/PasswordCipher.h"
+#include "settings/BoundedParser.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -324,7 +325,8 @@ bool Scanner::loadCache()
 
     juce::MemoryBlock stored;
 
-    if (! cache.loadFileAsData (stored))
+    // No list of installed products comes near this size; a bigger file isn't ours.
+    if (cache.getSize() > maxCacheFileBytes || ! cache.loadFileAsData (stored))
     {
         log ("Scanner::loadCache() - cache is disabled or can't load cache file");
         return false;
@@ -369,7 +371,11 @@ bool Scanner::loadCache()
                             && decodedSize == (plain.getSize() / 8 + 1) * 8
                             && stored.getSize() == (decodedSize + 2) / 3 * 4;
 
-    auto lines = splitLines (plain);
+    // Deciphered garbage must not reach the text and path layers: only UTF-8 lines of text pass.
+    juce::StringArray lines;
+
+    if (BoundedParser::isValidUtf8 (plain.getData(), plain.getSize(), true))
+        lines = splitLines (plain);
 
     if (lines.isEmpty()
          || ! lines[0].containsIgnoreCase (cacheStartMarker)

@@ -1,9 +1,9 @@
 #include "ServerEnvelope.h"
+#include "settings/BoundedParser.h"
 
 juce::Result ServerEnvelope::parseJson (ServerExchange& exchange)
 {
-    exchange.parsed = juce::var();
-    return juce::JSON::parse (exchange.response, exchange.parsed);
+    return BoundedParser::parseJson (exchange.response, exchange.parsed);
 }
 
 void ServerEnvelope::readMembersByName (ServerExchange& exchange)

@@ -1,4 +1,5 @@
 #include "JXWrapper.h"
+#include "BoundedParser.h"
 
 using juce::String;
 using juce::var;
@@ -37,7 +38,11 @@ JXWrapper::JXWrapper (int notationToUse)
 
 JXWrapper::JXWrapper (const juce::File& file)
 {
-    parse (file.existsAsFile() ? file.loadFileAsString() : String());
+    String text, readError;
+
+    // A file too large to be one of ours reads as no document at all.
+    BoundedParser::readText (file, text, readError);
+    parse (text);
 }
 
 JXWrapper::JXWrapper (const String& text)
@@ -55,9 +60,9 @@ void JXWrapper::parse (const String& text)
         return;
     }
 
-    juce::XmlDocument xmlDocument (text);
+    String xmlError;
 
-    if (auto element = xmlDocument.getDocumentElement())
+    if (auto element = BoundedParser::parseXml (text, xmlError))
     {
         notation = xml;
         xmlFlag = true;
@@ -69,7 +74,7 @@ void JXWrapper::parse (const String& text)
     var parsed;
 
     // The document is an object; a bare array or value is no document of ours.
-    if (juce::JSON::parse (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
+    if (BoundedParser::parseJson (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
     {
         notation = json;
         jsonRoot = parsed;

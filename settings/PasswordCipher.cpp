@@ -1,5 +1,6 @@
 #include "PasswordCipher.h"
 #include "BuildConfig.h"
+#include "BoundedParser.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -87,6 +88,11 @@ bool PasswordCipher::decipherText (const juce::String& base64, juce::String& tex
         return false;
 
     auto plain = decipher (decoded.getMemoryBlock());
+
+    // Bytes that aren't UTF-8 text come from a damaged value, not from a password we stored.
+    if (! BoundedParser::isValidUtf8 (plain.getData(), plain.getSize(), false))
+        return false;
+
     text = juce::String::fromUTF8 (static_cast<const char*> (plain.getData()), (int) plain.getSize());
     return true;
 }

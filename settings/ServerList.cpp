@@ -1,11 +1,13 @@
 #include "ServerList.h"
 #include "JXWrapper.h"
+#include "BoundedParser.h"
 #include "platform/WinePaths.h"
 
 void ServerList::loadServerList (const juce::String& serversFile)
 {
-    auto file = WinePaths::toHost (serversFile);
-    loadFromText (file.existsAsFile() ? file.loadFileAsString() : juce::String());
+    juce::String text, error;
+    BoundedParser::readText (WinePaths::toHost (serversFile), text, error);
+    loadFromText (text);
 }
 
 void ServerList::loadFromText (const juce::String& text)

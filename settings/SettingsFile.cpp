@@ -54,6 +54,10 @@ bool SettingsFile::load (SettingsBlock& block, const juce::File& file, const std
     block.jxFormat = doc.getNotation();
     doc.select ("SETTINGS");
 
+    // In JSON the section may hold any value; only an object holds settings.
+    if (doc.getNotation() == JXWrapper::json && doc.getCurrent().object.getDynamicObject() == nullptr)
+        return false;
+
     Reader r { doc };
     String enciphered;
 
@@ -145,6 +149,17 @@ bool SettingsFile::load (SettingsBlock& block, const juce::File& file, const std
     }
 
     return true;
+}
+
+juce::File SettingsFile::getDamagedCopyFile (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + damagedSuffix);
+}
+
+bool SettingsFile::keepDamagedCopy (const juce::File& file)
+{
+    auto copy = getDamagedCopyFile (file);
+    return file.existsAsFile() && file.copyFileTo (copy);
 }
 
 std::unique_ptr<JXWrapper> SettingsFile::makeDocument (const SettingsBlock& block)

@@ -25,6 +25,7 @@ namespace
             case StoreServer::AnswerFault::threeMembers:    return "threeMembers";
             case StoreServer::AnswerFault::notJson:         return "notJson";
             case StoreServer::AnswerFault::emptyBody:       return "emptyBody";
+            case StoreServer::AnswerFault::deeplyNested:    return "deeplyNested";
             case StoreServer::AnswerFault::cannedText:      return "cannedText";
             case StoreServer::AnswerFault::none:            break;
         }
@@ -37,7 +38,7 @@ namespace
         for (auto candidate : { StoreServer::AnswerFault::none, StoreServer::AnswerFault::failureEnvelope,
                                 StoreServer::AnswerFault::renamedPayload, StoreServer::AnswerFault::threeMembers,
                                 StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody,
-                                StoreServer::AnswerFault::cannedText })
+                                StoreServer::AnswerFault::deeplyNested, StoreServer::AnswerFault::cannedText })
         {
             if (name.equalsIgnoreCase (faultName (candidate)))
             {
@@ -174,6 +175,7 @@ String StoreServer::Impl::envelope (const StoreAnswer& answer, const String& pat
     {
         case AnswerFault::notJson:   return "<html><body>503 Service Unavailable</body></html>";
         case AnswerFault::emptyBody: return {};
+        case AnswerFault::deeplyNested: return String::repeatedString ("[", 100000);
         case AnswerFault::cannedText: return fault.code;
         case AnswerFault::failureEnvelope:
             success = false;

@@ -31,6 +31,7 @@ public:
         threeMembers,         /**< fewer than four members */
         notJson,              /**< text that isn't JSON */
         emptyBody,            /**< an empty body */
+        deeplyNested,         /**< 100,000 nested '[' (a parser that recurses per level overflows its stack) */
         cannedText            /**< the given code text as the whole body, as it stands */
     };
 

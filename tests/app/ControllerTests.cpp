@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "DialogDriver.h"
 #include "app/Orvelant.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 #include "scanner/SearchPath.h"
 #include "server/Session.h"
+#include "settings/SettingsFile.h"
 #include "support/TestEnvironment.h"
 
 using juce::File;
@@ -100,4 +102,66 @@ TEST_F (ControllerTest, LogsTheVolumeIdOnceTheLogIsOpen)
     auto text = controller->getLogFile().getFile().loadFileAsString();
     EXPECT_TRUE (text.contains ("\tVolume ID: " + controller->getSession().getComputerIdentification() + "\r\n"));
     EXPECT_TRUE (controller->getSession().getComputerIdentification().containsOnly ("0123456789"));
+}
+
+TEST_F (ControllerTest, UnreadableSettingsAreKeptAsideAndTheUserToldOnce)
+{
+    auto settingsFile = resources.getChildFile ("orvelant.settings");
+    auto damagedCopy = resources.getChildFile ("orvelant.settings.damaged");
+    {
+        auto controller = makeController();
+        controller->settings.userName = "someone@example.com";
+        controller->settings.status = true;
+        controller->settings.vst3x64PluginPath = "c:\\My VST3\\";
+    }
+    auto sound = settingsFile.loadFileAsString();
+    ASSERT_TRUE (sound.contains ("someone@example.com"));
+
+    struct Case { const char* name; String text; };
+    const Case cases[] = {
+        { "truncated by 5 %",          sound.substring (0, sound.length() * 95 / 100) },
+        { "a missing <",               sound.replace ("<SETTINGS>", "SETTINGS>") },
+        { "a leading control byte",    "\x01" + sound },
+        { "empty",                     {} },
+        { "JSON with wrong types",     "{\"ORVELANT\":{\"SETTINGS\":\"someone@example.com\"}}" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile.replaceWithText (c.text);
+        damagedCopy.replaceWithText ("an older copy");
+
+        DialogDriver dialogs;
+        auto controller = makeController();
+        EXPECT_EQ (controller->settings.userName, String());
+
+        // The user's file is kept as it was, and a sound file with the defaults takes its place.
+        EXPECT_EQ (damagedCopy.loadFileAsString(), c.text);
+        SettingsBlock reread;
+        EXPECT_TRUE (SettingsFile::load (reread, settingsFile));
+
+        controller->showPendingNotice();
+        controller->showPendingNotice();
+        ASSERT_EQ (dialogs.messages().size(), 1);
+        EXPECT_EQ (dialogs.messages()[0],
+                   "The settings file could not be read, so the settings were reset.\n\nThe old file is kept as:\n"
+                   + WinePaths::toWindows (programFolder) + "/Resources/orvelant.settings.damaged");
+
+        // The next start reads the new file and has nothing to tell.
+        controller.reset();
+        auto next = makeController();
+        next->showPendingNotice();
+        EXPECT_EQ (dialogs.messages().size(), 1);
+    }
+
+    // A file that reads keeps no copy and tells nothing.
+    damagedCopy.deleteFile();
+    settingsFile.replaceWithText (sound);
+    DialogDriver dialogs;
+    auto controller = makeController();
+    EXPECT_EQ (controller->settings.userName, "someone@example.com");
+    controller->showPendingNotice();
+    EXPECT_TRUE (dialogs.messages().isEmpty());
+    EXPECT_FALSE (damagedCopy.exists());
 }

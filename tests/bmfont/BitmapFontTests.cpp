@@ -89,6 +89,65 @@ TEST_F (BitmapFontTest, CountMismatchesAndBadFilesFailTheLoad)
     }
 }
 
+TEST_F (BitmapFontTest, MetricsNoFontHasAreRefusedWithTheReason)
+{
+    auto xml = FixtureFont::makeXml ({ { 'a', 6, 8 }, { 'b', 6, 8 } }, { { 'a', 'b', -1 } }, "none.png");
+    const juce::String firstChar ("<char id=\"97\" x=\"0\" y=\"0\" width=\"6\" height=\"12\" xoffset=\"0\" yoffset=\"0\" xadvance=\"8\" page=\"0\"");
+    ASSERT_TRUE (xml.contains (firstChar));
+
+    auto withFirstChar = [&] (const char* from, const char* to) { return xml.replace (firstChar, firstChar.replace (from, to)); };
+
+    struct Case { const char* name; juce::String text; const char* reason; };
+    const Case cases[] =
+    {
+        { "huge advance",        withFirstChar ("xadvance=\"8\"", "xadvance=\"2147483647\""), "glyph 97: offset or advance out of range" },
+        { "huge width",          withFirstChar ("width=\"6\"", "width=\"2147483647\""),       "glyph 97: source rectangle out of range" },
+        { "negative x",          withFirstChar ("x=\"0\"", "x=\"-5\""),                       "glyph 97: source rectangle out of range" },
+        { "page that is absent", withFirstChar ("page=\"0\"", "page=\"3\""),                  "glyph 97: page 3 does not exist" },
+        { "page ids out of order", xml.replace ("<page id=\"0\"", "<page id=\"1\""),          "page id 1 where 0 belongs" },
+        { "page count disagrees", xml.replace ("pages=\"1\"", "pages=\"2\""),                 "common pages=2 but 1 page elements" },
+        { "huge size",           xml.replace ("size=\"12\"", "size=\"99999999\""),            "size 99999999 out of range" },
+        { "huge kerning",        xml.replace ("amount=\"-1\"", "amount=\"-2147483648\""),     "kerning amount -2147483648 out of range" },
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_NE (c.text, xml) << c.name;
+        auto file = folder.getChildFile ("hostile.fnt");
+        file.replaceWithText (c.text);
+
+        juce::StringArray logged;
+        BitmapFont f;
+        f.setLogCallback ({ [] (void* context, const juce::String& m) { static_cast<juce::StringArray*> (context)->add (m); }, &logged });
+
+        EXPECT_FALSE (f.load (file)) << c.name;
+        ASSERT_EQ (1, logged.size()) << c.name;
+        EXPECT_EQ (logged[0], "BitmapFont::load(): " + file.getFullPathName() + ": " + c.reason) << c.name;
+    }
+}
+
+TEST_F (BitmapFontTest, VeryLongTextsMeasureAndHighlightWithinReach)
+{
+    // The largest advance a font may have, over enough characters to pass the range of int.
+    ASSERT_TRUE (font.load (FixtureFont::write (folder, { { 'w', 6, 16384 } })));
+    auto text = juce::String::repeatedString ("w", 200000);
+
+    EXPECT_EQ (font.getStringWidth (text), 1 << 30);
+    EXPECT_EQ (font.getPrefixWidth (text, 2), 2 * 16384);
+
+    juce::Image image (juce::Image::RGB, 40, 20, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        font.setBackgroundColour (juce::Colours::red);
+        font.drawText (g, text, 5, 0);
+        font.drawText (g, text, 5, 0, juce::Colours::blue, 0, text.length());
+    }
+
+    EXPECT_EQ (juce::Colours::white, image.getPixelAt (4, 5));
+    EXPECT_EQ (juce::Colours::blue, image.getPixelAt (39, 5));
+}
+
 TEST_F (BitmapFontTest, KerningIsStoredWithTheRightHandGlyph)
 {
     loadAscii();

@@ -115,6 +115,30 @@ TEST_F (ScannerCacheTest, BadContentIsReportedAndWalked)
     EXPECT_TRUE (logs.contains (invalidLine));
 }
 
+TEST_F (ScannerCacheTest, ContentThatIsNotTextIsRefusedBeforeItIsRead)
+{
+    // Each deciphers, with a matching digest, to the markers around bytes that aren't lines of
+    // UTF-8 text; a lead byte at the very end would make the text layer read past the buffer.
+    auto alpha = win ("vst/Alpha.S2S");
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        { "lead byte at the end",   "[OrvCacheStart]\n" + alpha.toStdString() + "\n[OrvCacheEnd]\xf0" },
+        { "cut sequence in a line", "[OrvCacheStart]\n" + alpha.toStdString() + "\xe2\x82\n[OrvCacheEnd]" },
+        { "zero byte",              "[OrvCacheStart]\n" + alpha.toStdString() + std::string (1, '\0') + "x\n[OrvCacheEnd]" },
+        { "control character",      "[OrvCacheStart]\n" + alpha.toStdString() + "\x01\n[OrvCacheEnd]" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCacheBytes (juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+
+        EXPECT_TRUE (scanWalks());
+        EXPECT_TRUE (logs.contains (invalidLine));
+        EXPECT_EQ (scanner->getProductFiles(), both());
+    }
+}
+
 TEST_F (ScannerCacheTest, CachedFilesThatAreGoneAreDropped)
 {
     writeCacheText ("[orvcachestart]\n" + win ("vst/Alpha.S2S") + "\n" + win ("VST/BETA.s2s") + "\n"

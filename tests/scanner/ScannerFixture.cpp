@@ -77,7 +77,12 @@ juce::File ScannerFixture::cacheHostFile() const
 
 void ScannerFixture::writeCacheText (const juce::String& plainText)
 {
-    auto enciphered = PasswordCipher().encipher (juce::MemoryBlock (plainText.toRawUTF8(), plainText.getNumBytesAsUTF8()));
+    writeCacheBytes (juce::MemoryBlock (plainText.toRawUTF8(), plainText.getNumBytesAsUTF8()));
+}
+
+void ScannerFixture::writeCacheBytes (const juce::MemoryBlock& plain)
+{
+    auto enciphered = PasswordCipher().encipher (plain);
     cacheHostFile().replaceWithText (juce::Base64::toBase64 (enciphered.getData(), enciphered.getSize()));
     settings.chunkDescriptor = juce::MD5 (cacheHostFile()).toHexString();
 }

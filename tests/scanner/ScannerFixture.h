@@ -48,6 +48,9 @@ protected:
     /** Writes a cache file holding exactly this plain text and makes CHUNKDESCRIPTOR match it. */
     void writeCacheText (const juce::String& plainText);
 
+    /** Like writeCacheText, for plain content that need not be text. */
+    void writeCacheBytes (const juce::MemoryBlock& plain);
+
     /** The deciphered text of the cache file. */
     juce::String readCacheText() const;
 

@@ -105,6 +105,22 @@ TEST_F (SessionRequests, VendorAnswersThatFail)
     EXPECT_EQ (session->getVendorLabel(), vendorLabel);
 }
 
+TEST_F (SessionRequests, DeeplyNestedAnswersAreRefusedUnparsed)
+{
+    // 100,000 nested '[': parsed as they stand they overflow the stack of the thread reading them.
+    logIn();
+
+    for (auto* path : { "getOrvelantVendor", "getOrvelantVersion", "getOrvelantRetrieveServerAddress" })
+        store.setAnswerFault (path, Fault::deeplyNested);
+
+    const juce::Result results[] = { session->requestOrvelantVendor (userName, password),
+                                     session->checkForProgramUpdate (2),
+                                     session->requestServerAddress() };
+
+    for (auto& result : results)
+        EXPECT_EQ (result.getErrorMessage(), "JSON nested deeper than 128 levels");
+}
+
 //==============================================================================
 TEST_F (SessionRequests, ServerAddressIsAskedWithAPlainGet)
 {

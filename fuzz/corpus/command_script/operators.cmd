@@ -1,0 +1,1 @@
+del "c:\Program Files\Orvelant\app" & del "c:\Program Files\Orvelant" | more

@@ -1,0 +1,294 @@
+#include "BoundedParser.h"
+
+#include <expat.h>
+
+using juce::String;
+
+namespace
+{
+    String tooLarge (int64_t bytes)
+    {
+        return "text too large (" + String (bytes) + " bytes, at most "
+             + String (BoundedParser::maxTextBytes) + ")";
+    }
+
+    String tooDeep()
+    {
+        return "nested deeper than " + String (BoundedParser::maxDepth) + " levels";
+    }
+
+    /** Builds a JUCE element tree from expat's callbacks. */
+    struct TreeBuilder
+    {
+        explicit TreeBuilder (XML_Parser p) : parser (p) {}
+
+        XML_Parser parser;
+        std::unique_ptr<juce::XmlElement> root;
+        std::vector<juce::XmlElement*> open;
+        juce::MemoryOutputStream text;
+        String error;
+
+        void stop (const String& why)
+        {
+            if (error.isEmpty())
+                error = why;
+
+            XML_StopParser (parser, XML_FALSE);
+        }
+
+        /** Text collected since the last tag becomes a text element, unless it is only whitespace. */
+        void flushText()
+        {
+            if (text.getDataSize() == 0)
+                return;
+
+            auto content = text.toUTF8();
+            text.reset();
+
+            if (! open.empty() && content.containsNonWhitespaceChars())
+                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+        }
+
+        static void XMLCALL startElement (void* data, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& b = *static_cast<TreeBuilder*> (data);
+            b.flushText();
+
+            if ((int) b.open.size() >= BoundedParser::maxDepth)
+            {
+                b.stop ("elements " + tooDeep());
+                return;
+            }
+
+            auto element = std::make_unique<juce::XmlElement> (String::fromUTF8 (name));
+
+            for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
+                element->setAttribute (juce::Identifier (String::fromUTF8 (attributes[i])),
+                                       String::fromUTF8 (attributes[i + 1]));
+
+            auto* raw = element.get();
+
+            if (b.open.empty())
+                b.root = std::move (element);
+            else
+                b.open.back()->addChildElement (element.release());
+
+            b.open.push_back (raw);
+        }
+
+        static void XMLCALL endElement (void* data, const XML_Char*)
+        {
+            auto& b = *static_cast<TreeBuilder*> (data);
+            b.flushText();
+
+            if (! b.open.empty())
+                b.open.pop_back();
+        }
+
+        static void XMLCALL characters (void* data, const XML_Char* chars, int length)
+        {
+            static_cast<TreeBuilder*> (data)->text.write (chars, (size_t) length);
+        }
+
+        // Entities defined in a document could expand a small text into a huge one; none of our
+        // documents define any.
+        static void XMLCALL entityDeclaration (void* data, const XML_Char*, int, const XML_Char*, int,
+                                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+        {
+            static_cast<TreeBuilder*> (data)->stop ("entity declarations are not accepted");
+        }
+    };
+
+    struct ParserDeleter
+    {
+        void operator() (XML_ParserStruct* p) const    { XML_ParserFree (p); }
+    };
+}
+
+juce::Result BoundedParser::checkJsonBounds (const String& text)
+{
+    auto bytes = (int64_t) text.getNumBytesAsUTF8();
+
+    if (bytes > maxTextBytes)
+        return juce::Result::fail ("JSON " + tooLarge (bytes));
+
+    // Brackets inside strings don't nest; JUCE's reader takes both quote characters.
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+
+                p.getAndAdvance();
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return juce::Result::fail ("JSON " + tooDeep());
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result BoundedParser::parseJson (const String& text, juce::var& result)
+{
+    result = juce::var();
+    auto bounds = checkJsonBounds (text);
+
+    if (bounds.failed())
+        return bounds;
+
+    auto parsed = juce::JSON::parse (text, result);
+
+    if (parsed.failed())
+        result = juce::var();
+
+    return parsed;
+}
+
+std::unique_ptr<juce::XmlElement> BoundedParser::parseXml (const String& text, String& error)
+{
+    error.clear();
+    auto bytes = (int64_t) text.getNumBytesAsUTF8();
+
+    if (bytes > maxTextBytes)
+    {
+        error = "XML " + tooLarge (bytes);
+        return {};
+    }
+
+    // The text is already decoded: whatever encoding its declaration names, it is UTF-8 now.
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+
+    if (parser == nullptr)
+    {
+        error = "XML parser could not be created";
+        return {};
+    }
+
+    TreeBuilder builder (parser.get());
+    XML_SetUserData (parser.get(), &builder);
+    XML_SetElementHandler (parser.get(), TreeBuilder::startElement, TreeBuilder::endElement);
+    XML_SetCharacterDataHandler (parser.get(), TreeBuilder::characters);
+    XML_SetEntityDeclHandler (parser.get(), TreeBuilder::entityDeclaration);
+
+    auto utf8 = text.toRawUTF8();
+    auto status = XML_Parse (parser.get(), utf8, (int) bytes, XML_TRUE);
+
+    if (status != XML_STATUS_OK || builder.root == nullptr)
+    {
+        if (builder.error.isNotEmpty())
+            error = "XML " + builder.error;
+        else if (bytes == 0)
+            error = "XML text is empty";
+        else
+            error = "XML error at line " + String ((int) XML_GetCurrentLineNumber (parser.get()))
+                  + ", column " + String ((int) XML_GetCurrentColumnNumber (parser.get()))
+                  + ": " + String (XML_ErrorString (XML_GetErrorCode (parser.get())));
+
+        return {};
+    }
+
+    return std::move (builder.root);
+}
+
+bool BoundedParser::readText (const juce::File& file, String& text, String& error)
+{
+    text.clear();
+    error.clear();
+
+    if (! file.existsAsFile())
+    {
+        error = "file not found: " + file.getFullPathName();
+        return false;
+    }
+
+    if (file.getSize() > maxTextBytes)
+    {
+        error = "file too large (" + String (file.getSize()) + " bytes): " + file.getFullPathName();
+        return false;
+    }
+
+    text = file.loadFileAsString();
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> BoundedParser::parseXml (const juce::File& file, String& error)
+{
+    String text;
+
+    if (! readText (file, text, error))
+        return {};
+
+    return parseXml (text, error);
+}
+
+bool BoundedParser::isValidUtf8 (const void* data, size_t size, bool plainText)
+{
+    static const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+    auto* bytes = static_cast<const juce::uint8*> (data);
+
+    for (size_t i = 0; i < size;)
+    {
+        auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            if (lead == 0 || (plainText && lead < 0x20 && lead != '\n'))
+                return false;
+
+            ++i;
+            continue;
+        }
+
+        int extra;
+        juce::uint32 code;
+
+        if ((lead & 0xe0) == 0xc0)       { extra = 1; code = lead & 0x1fu; }
+        else if ((lead & 0xf0) == 0xe0)  { extra = 2; code = lead & 0x0fu; }
+        else if ((lead & 0xf8) == 0xf0)  { extra = 3; code = lead & 0x07u; }
+        else                             return false;
+
+        if (i + (size_t) extra >= size)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            auto next = bytes[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            code = (code << 6) | (next & 0x3fu);
+        }
+
+        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
