@@ -85,6 +85,7 @@ Orvelant::~Orvelant()
     endingFlag = true;
     jobStarters.clear();
     jobQueue.clear();
+    purchasedStrips.clear();
 
     removeActionListener (this);
     stopTimer();

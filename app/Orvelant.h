@@ -6,6 +6,7 @@
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
 #include "install/JobQueue.h"
+#include "ui/OrvelantStrip.h"
 #include <atomic>
 
 class Session;
@@ -214,6 +215,27 @@ public:
     static const juce::StringArray fontFileNames;
 
     //==============================================================================
+    // The purchased view (OrvelantPurchasedView.cpp).
+
+    /** Builds the purchased view from the Session's purchased list and the filter text: the
+        install-all heading, then the groups "VELTA", "VELTA LIBRARIES", "SORVEX" and "SORVEX
+        LIBRARIES" with their product strips, separators and spacers, the common width and the
+        margins; then lays it out. Strips whose job runs or waits are kept (hidden when the
+        filter leaves them out), so a rebuild never ends a job. */
+    void buildPurchasedView();
+
+    /** Places the purchased view's strips (from y = 30, at the left margin, the common width)
+        and sizes the controller to them. */
+    void layOutPurchasedView();
+
+    const juce::OwnedArray<OrvelantStrip>& getPurchasedStrips() const noexcept  { return purchasedStrips; }
+    int getPurchasedStripWidth() const noexcept         { return purchasedWidth; }
+    OrvelantStrip::Margins getPurchasedMargins() const noexcept { return purchasedMargins; }
+
+    /** Removes the purchased view's strips; strips whose job runs or waits stay, hidden. */
+    void clearPurchasedView();
+
+    //==============================================================================
     // Install, update and uninstall jobs (OrvelantJobs.cpp). Starters (the strips and the action
     // box) set the job-kind flags, start the jobs and read the results; worker threads fill the
     // error texts, the installation queue and the pending cache changes.
@@ -325,9 +347,13 @@ private:
     int contentHeight = 30;
     JobQueue jobQueue;
     juce::Array<JobStarter*> jobStarters;
+    juce::OwnedArray<OrvelantStrip> purchasedStrips;
+    int purchasedWidth = 0;
+    OrvelantStrip::Margins purchasedMargins;
     bool closingFlag = false, endingFlag = false, installAllRunning = false;
 
     void startNextQueuedJob();
+    void placePurchasedStrips (int availableWidth);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -380,7 +380,7 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             res.set_content_provider (data->size(), "application/zip",
                                       [data] (size_t offset, size_t, httplib::DataSink& sink)
             {
-                constexpr size_t step = 16 * 1024;
+                constexpr size_t step = 2 * 1024;
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
                 return sink.is_writable() && sink.write (data->data() + offset, std::min (step, data->size() - offset));
             });

@@ -40,7 +40,7 @@ public:
         noContentLength,      /**< sends the body without a Content-Length */
         shortBody,            /**< announces the full length and cuts the body short */
         corruptZip,           /**< serves bytes that are not a valid zip */
-        slow                  /**< sends the archive at about 160 KiB a second */
+        slow                  /**< sends the archive at about 20 KiB a second */
     };
 
     StoreServer();
