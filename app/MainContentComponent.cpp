@@ -67,6 +67,9 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
     viewport.setViewedComponent (controller.get(), false);
     viewport.setScrollBarsShown (true, false);
 
+    onShowSettings = [this] { controller->openSettingsDialog(); };
+    header->onSupportRequested = [this] { controller->showSupportDialog(); };
+
     buildSettingsMenu();
     controller->setCurrentView (Orvelant::homeView);
 

@@ -121,6 +121,24 @@ public:
     /** Runs the stage-area purge for the path (with a trailing separator), after a confirmation. */
     void purgeStageArea (const juce::String& path);
 
+    /** Shows the support dialog until it closes; a server chosen there is logged in to and the
+        view refreshed, and the old server is kept when that fails. */
+    void showSupportDialog();
+
+    /** Shows the settings dialog until it closes. */
+    void openSettingsDialog();
+
+    /** After the settings dialog's Save: checks the stage area again, places the header's
+        buttons for the new settings and refreshes the current view. */
+    void takeOverSettings();
+
+    /** Shows a native folder chooser and returns the chosen folder in Windows form, empty when
+        none was chosen. */
+    juce::String chooseFolder (const juce::String& title, const juce::String& initialFolder);
+
+    /** When set, chooseFolder asks this instead of the user (tests). */
+    std::function<juce::String (const juce::String& title, const juce::String& initialFolder)> folderChooser;
+
     /** Asks the application to quit, as closing the main window does. */
     void requestQuit();
 
