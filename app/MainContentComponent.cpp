@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
 #include "OrvelantMainProgressBar.h"
 #include "settings/AppFolders.h"
+#include "ui/FilterBox.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "server/Session.h"
 
@@ -52,6 +53,10 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
         addAndMakeVisible (b);
 
     setNavigationEnabled (false);
+
+    // The purchased view's filter: shown only while that view is.
+    setFilterBox (std::make_unique<FilterBox> (*controller));
+    filterBox->setVisible (false);
 
     for (auto& b : buttons)
         b.addListener (this);
@@ -109,7 +114,7 @@ void MainContentComponent::buildSettingsMenu()
 
     settingsMenu.clear();
     settingsMenu.addItem (logoutId, "Logout (" + controller->settings.userName + ")");
-    settingsMenu.addItem (settingsId, "Settings", onShowSettings != nullptr);
+    settingsMenu.addItem (settingsId, "Settings");
     settingsMenu.addSeparator();
     settingsMenu.addSubMenu ("Help", help);
     settingsMenu.addSeparator();
@@ -194,7 +199,8 @@ void MainContentComponent::resized()
         x += b.getWidth() + 5;
     }
 
-    controller->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (controller->getContentHeight(), viewport.getHeight()));
+    // The current view's margins follow the width; the controller takes the content's size.
+    controller->layOutView();
 
     if (filterBox != nullptr)
         filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + 26);
@@ -258,7 +264,17 @@ void MainContentComponent::tabClicked (int view)
             filterBox->setVisible (! filterBox->isVisible());
 
             if (filterBox->isVisible())
-                filterBox->grabKeyboardFocus();
+            {
+                auto* box = dynamic_cast<FilterBox*> (filterBox.get());
+
+                if (box == nullptr)
+                    filterBox->grabKeyboardFocus();
+                else if (box->getEditor().getText().isNotEmpty())
+                    box->applyFilter();
+
+                if (box != nullptr)
+                    box->focusEditor();
+            }
         }
 
         return;
@@ -281,6 +297,9 @@ void MainContentComponent::tabClicked (int view)
     if (view == Orvelant::purchasedView)
     {
         controller->filterText.clear();
+
+        if (auto* box = dynamic_cast<FilterBox*> (filterBox.get()))
+            box->setFilterText ({});
 
         if (filterBox != nullptr)
             filterBox->setVisible (true);

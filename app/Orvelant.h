@@ -20,6 +20,9 @@ class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
 class JobStarter;
+class ProductInfoStrip;
+class SearchBoxStrip;
+class FilterBox;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -151,6 +154,74 @@ public:
     /** The height the current view's strips need (30 without strips). */
     int getContentHeight() const noexcept               { return contentHeight; }
 
+    //==============================================================================
+    // The views (OrvelantViews.cpp, OrvelantBrowse.cpp; the purchased, updates and settings
+    // parts live in files of their own).
+
+    /** The strips of a view in layout order; nullptr for the product info view, which holds
+        one strip (getProductInfoStrip). The search view's first strip is its search box strip,
+        which lives as long as the controller. */
+    juce::OwnedArray<OrvelantStrip>* getStrips (int view) noexcept;
+
+    /** Appends a strip to a view: sets its kind, makes it a visible child, listens to it when
+        it broadcasts, and raises the view's common width to the strip's preferred width. */
+    OrvelantStrip* addStrip (int view, OrvelantStrip* strip, StripKind kind);
+
+    /** Removes and deletes the strips of one view (the search box strip stays, hidden). */
+    void clearStrips (int view);
+
+    /** Removes and deletes the strips of every view. */
+    void clearStrips();
+
+    /** The widest preferred width of a view's strips, and the margins that centre them. */
+    int getCommonWidth (int view) const noexcept        { return juce::isPositiveAndBelow (view, 6) ? commonWidths[view] : 0; }
+    void setCommonWidth (int view, int width) noexcept  { if (juce::isPositiveAndBelow (view, 6)) commonWidths[view] = width; }
+    OrvelantStrip::Margins getMargins (int view) const noexcept  { return juce::isPositiveAndBelow (view, 6) ? margins[view] : OrvelantStrip::Margins(); }
+
+    /** Recomputes the current view's margins from the viewport's width, places its strips and
+        sizes the controller to the content (the main content calls it when it is resized). */
+    void layOutView();
+
+    /** Where the strips of the current view go; returns the content height (the final y). */
+    int layOutStrips();
+
+    /** The view builders, run by refresh after their request succeeded. */
+    void buildChartView();
+    void buildSearchView();
+    void buildProductInfoView();
+    void buildPurchasedView();
+    void buildUpdatesView();
+
+    /** The step of refresh for the updates view (OrvelantUpdatesView.cpp). */
+    void refreshUpdatesView();
+
+    /** Fetches the purchased list (all items), into the purchased view's list or not; a failure
+        goes through handleRefreshError. */
+    juce::Result requestPurchased (bool toPurchasedView);
+
+    /** Up to three chart requests; builds the home view from the first that succeeds. */
+    void refreshHome();
+
+    /** A product row was clicked: remembers where the user was, shows the product's info. */
+    void openProductInfo (const juce::String& itemId);
+
+    /** "Go Back" of the product info view: returns to the last place of the view history. */
+    void goBack();
+
+    /** Opens a web address (http or https only) with the system's default handler. */
+    void openWebAddress (const juce::String& address);
+
+    /** Scrolls to the saved position when there is one, and forgets it. */
+    void restoreScrollPosition();
+
+    ProductInfoStrip* getProductInfoStrip() const noexcept  { return productInfoStrip.get(); }
+    SearchBoxStrip* getSearchBoxStrip() const noexcept;
+
+    /** The purchased view's filter box, owned by the main content (nullptr without one). */
+    FilterBox* getFilterBox() const noexcept;
+
+    void resized() override;
+
     /** The check for a newer program version, run at start-up; none is run while it is unset. */
     void setProgramUpdateCheck (std::unique_ptr<ProgramUpdateCheck> check);
 
@@ -231,27 +302,6 @@ public:
     /** The skin's images and fonts, in loading order. */
     static const juce::StringArray skinImageNames;
     static const juce::StringArray fontFileNames;
-
-    //==============================================================================
-    // The purchased view (OrvelantPurchasedView.cpp).
-
-    /** Builds the purchased view from the Session's purchased list and the filter text: the
-        install-all heading, then the groups "VELTA", "VELTA LIBRARIES", "SORVEX" and "SORVEX
-        LIBRARIES" with their product strips, separators and spacers, the common width and the
-        margins; then lays it out. Strips whose job runs or waits are kept (hidden when the
-        filter leaves them out), so a rebuild never ends a job. */
-    void buildPurchasedView();
-
-    /** Places the purchased view's strips (from y = 30, at the left margin, the common width)
-        and sizes the controller to them. */
-    void layOutPurchasedView();
-
-    const juce::OwnedArray<OrvelantStrip>& getPurchasedStrips() const noexcept  { return purchasedStrips; }
-    int getPurchasedStripWidth() const noexcept         { return purchasedWidth; }
-    OrvelantStrip::Margins getPurchasedMargins() const noexcept { return purchasedMargins; }
-
-    /** Removes the purchased view's strips; strips whose job runs or waits stay, hidden. */
-    void clearPurchasedView();
 
     //==============================================================================
     // Install, update and uninstall jobs (OrvelantJobs.cpp). Starters (the strips and the action
@@ -339,6 +389,11 @@ public:
 private:
     void handleShowLoginDialog();
     void prepareRefresh();
+    void refreshCurrentView();
+    void refreshProductInfo();
+    void refreshSearch();
+    void detachFromStrip (OrvelantStrip& strip);
+    void refreshWhenNoBoxIsOpen();
     void finishRefresh();
 
     void construct (const juce::String& programFolder);
@@ -363,15 +418,17 @@ private:
     std::unique_ptr<ProgramUpdateCheck> programUpdateCheck;
     int currentView = homeView;
     int contentHeight = 30;
+
+    juce::OwnedArray<OrvelantStrip> purchasedStrips, updatesStrips, searchStrips, homeStrips;
+    std::unique_ptr<ProductInfoStrip> productInfoStrip;
+    int commonWidths[6] = {};
+    OrvelantStrip::Margins margins[6];
+    bool refreshWaiting = false;
     JobQueue jobQueue;
     juce::Array<JobStarter*> jobStarters;
-    juce::OwnedArray<OrvelantStrip> purchasedStrips;
-    int purchasedWidth = 0;
-    OrvelantStrip::Margins purchasedMargins;
     bool closingFlag = false, endingFlag = false, installAllRunning = false;
 
     void startNextQueuedJob();
-    void placePurchasedStrips (int availableWidth);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

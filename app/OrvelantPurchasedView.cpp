@@ -1,5 +1,5 @@
-// The controller's purchased view: the owned products in four groups under the install-all
-// heading, narrowed by the filter box.
+// The purchased view: the owned products in four groups under the install-all heading,
+// narrowed by the filter box.
 
 #include "Orvelant.h"
 #include "server/CatalogueEntry.h"
@@ -17,45 +17,28 @@ namespace
         const char* title;
         juce::Array<const CatalogueEntry*> items;
     };
-
-    bool isActive (OrvelantStrip* strip)
-    {
-        auto* product = dynamic_cast<PurchasedProductStrip*> (strip);
-        return product != nullptr && product->getJobState() != JobStarter::idle;
-    }
-}
-
-void Orvelant::clearPurchasedView()
-{
-    for (int i = purchasedStrips.size(); --i >= 0;)
-    {
-        auto* strip = purchasedStrips.getUnchecked (i);
-
-        if (isActive (strip))
-        {
-            strip->setVisible (false);
-            continue;
-        }
-
-        if (auto* product = dynamic_cast<PurchasedProductStrip*> (strip))
-            product->removeActionListener (this);
-
-        removeChildComponent (strip);
-        purchasedStrips.remove (i);
-    }
 }
 
 void Orvelant::buildPurchasedView()
 {
-    clearPurchasedView();
+    // Strips whose job runs or waits outlive the rebuild (deleting one would end its job); they
+    // take their places again, or wait out of sight while the filter hides them.
+    juce::OwnedArray<PurchasedProductStrip> kept;
 
-    // The strips kept for their jobs wait here to be placed again.
-    juce::OwnedArray<OrvelantStrip> kept;
+    for (int i = purchasedStrips.size(); --i >= 0;)
+    {
+        if (auto* product = dynamic_cast<PurchasedProductStrip*> (purchasedStrips.getUnchecked (i)))
+        {
+            if (product->getJobState() != JobStarter::idle)
+            {
+                purchasedStrips.removeObject (product, false);
+                kept.add (product);
+            }
+        }
+    }
 
-    while (! purchasedStrips.isEmpty())
-        kept.add (purchasedStrips.removeAndReturn (0));
-
-    purchasedWidth = 0;
+    clearStrips (purchasedView);
+    setCommonWidth (purchasedView, 0);
 
     Group groups[] = { { "A", "VELTA", {} }, { "4", "VELTA LIBRARIES", {} },
                        { "N", "SORVEX", {} }, { "3", "SORVEX LIBRARIES", {} } };
@@ -64,41 +47,6 @@ void Orvelant::buildPurchasedView()
         for (auto& group : groups)
             if (entry->itemTypeFlag == group.flag)
                 group.items.add (entry);
-
-    auto add = [this] (OrvelantStrip* strip, StripKind kind)
-    {
-        strip->stripKind = kind;
-
-        if (auto* product = dynamic_cast<PurchasedProductStrip*> (strip))
-            product->addActionListener (this);
-
-        purchasedStrips.add (strip);
-        addAndMakeVisible (strip);
-    };
-
-    auto takeKept = [&kept] (const juce::String& itemId) -> PurchasedProductStrip*
-    {
-        for (int i = 0; i < kept.size(); ++i)
-            if (auto* product = dynamic_cast<PurchasedProductStrip*> (kept[i]))
-                if (product->getItem().itemId == itemId)
-                    return static_cast<PurchasedProductStrip*> (kept.removeAndReturn (i));
-
-        return nullptr;
-    };
-
-    auto makeStrip = [this, &takeKept] (int groupIndex, const CatalogueEntry& entry) -> std::unique_ptr<PurchasedProductStrip>
-    {
-        if (auto* existing = takeKept (entry.itemId))
-            return std::unique_ptr<PurchasedProductStrip> (existing);
-
-        switch (groupIndex)
-        {
-            case 0:  return std::make_unique<PurchasedProductStripVelta> (*this, entry);
-            case 1:  return std::make_unique<PurchasedProductStripVeltaLib> (*this, entry);
-            case 2:  return std::make_unique<PurchasedProductStripSorvex> (*this, entry);
-            default: return std::make_unique<PurchasedProductStrip> (*this, entry);
-        }
-    };
 
     auto anyFrom = [&groups] (int first)
     {
@@ -109,11 +57,20 @@ void Orvelant::buildPurchasedView()
         return false;
     };
 
-    if (anyFrom (0))
+    auto makeStrip = [this, &kept] (int groupIndex, const CatalogueEntry& entry) -> std::unique_ptr<PurchasedProductStrip>
     {
-        add (new InstallAllStrip (this), StripKind::Header);
-        add (new LineSeparator (this), StripKind::Separator);
-    }
+        for (auto* existing : kept)
+            if (existing->getItem().itemId == entry.itemId)
+                return std::unique_ptr<PurchasedProductStrip> (kept.removeAndReturn (kept.indexOf (existing)));
+
+        switch (groupIndex)
+        {
+            case 0:  return std::make_unique<PurchasedProductStripVelta> (*this, entry);
+            case 1:  return std::make_unique<PurchasedProductStripVeltaLib> (*this, entry);
+            case 2:  return std::make_unique<PurchasedProductStripSorvex> (*this, entry);
+            default: return std::make_unique<PurchasedProductStrip> (*this, entry);
+        }
+    };
 
     const auto filter = filterText;
     auto passes = [&filter] (const CatalogueEntry& entry)
@@ -122,6 +79,15 @@ void Orvelant::buildPurchasedView()
                                 || entry.catShortDesc.containsIgnoreCase (filter);
     };
 
+    // The common width is the widest product strip's (a hidden Velta strip counts too).
+    int widest = 0;
+
+    if (anyFrom (0))
+    {
+        addStrip (purchasedView, new InstallAllStrip (this), StripKind::Header);
+        addStrip (purchasedView, new LineSeparator (this), StripKind::Separator);
+    }
+
     for (int g = 0; g < 4; ++g)
     {
         auto& group = groups[g];
@@ -129,19 +95,18 @@ void Orvelant::buildPurchasedView()
         if (group.items.isEmpty())
             continue;
 
-        add (new LabelStrip (this, group.title), StripKind::Header);
-        add (new LineSeparator (this), StripKind::Separator);
+        addStrip (purchasedView, new LabelStrip (this, group.title), StripKind::Header);
+        addStrip (purchasedView, new LineSeparator (this), StripKind::Separator);
 
         for (int i = 0; i < group.items.size(); ++i)
         {
             auto& entry = *group.items.getUnchecked (i);
             std::unique_ptr<PurchasedProductStrip> strip;
 
-            // A Velta strip counts for the common width even when the filter hides it.
             if (g == 0)
             {
                 strip = makeStrip (g, entry);
-                purchasedWidth = juce::jmax (purchasedWidth, strip->getPreferredWidth());
+                widest = juce::jmax (widest, strip->getPreferredWidth());
             }
 
             if (! passes (entry))
@@ -155,67 +120,32 @@ void Orvelant::buildPurchasedView()
             if (strip == nullptr)
             {
                 strip = makeStrip (g, entry);
-                purchasedWidth = juce::jmax (purchasedWidth, strip->getPreferredWidth());
+                widest = juce::jmax (widest, strip->getPreferredWidth());
             }
 
-            add (strip.release(), StripKind::Product);
+            strip->setVisible (true);
+            addStrip (purchasedView, strip.release(), StripKind::Product);
 
-            const bool lastOfGroup = i == group.items.size() - 1;
-
-            if (lastOfGroup && g < 3 && anyFrom (g + 1))
+            if (i == group.items.size() - 1 && g < 3 && anyFrom (g + 1))
             {
                 for (int n = 0; n < 4; ++n)
-                    add (new LabelStrip (this, {}), StripKind::Spacer);
+                    addStrip (purchasedView, new LabelStrip (this, {}), StripKind::Spacer);
             }
             else
             {
-                add (new LineSeparator (this), StripKind::Separator);
+                addStrip (purchasedView, new LineSeparator (this), StripKind::Separator);
             }
         }
     }
 
-    // Strips the filter hides go on with their jobs out of sight.
     while (! kept.isEmpty())
     {
         auto* strip = kept.removeAndReturn (0);
-        purchasedStrips.add (strip);
+        addStrip (purchasedView, strip, StripKind::Product);
         strip->setVisible (false);
     }
 
-    layOutPurchasedView();
-}
-
-void Orvelant::layOutPurchasedView()
-{
-    // The vertical scroll bar comes and goes with the height: lay out again when it changed
-    // the width there is.
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const auto available = viewport != nullptr ? viewport->getMaximumVisibleWidth() : 0;
-        placePurchasedStrips (available);
-
-        if (viewport == nullptr || viewport->getMaximumVisibleWidth() == available)
-            break;
-    }
-}
-
-void Orvelant::placePurchasedStrips (int available)
-{
-    purchasedMargins = OrvelantStrip::computeMargins (available, purchasedWidth);
-
-    int y = 30;
-
-    for (auto* strip : purchasedStrips)
-    {
-        if (! strip->isVisible())
-            continue;
-
-        const auto kind = strip->stripKind;
-        const auto height = kind == StripKind::Product ? strip->getPreferredHeight() : strip->getHeight();
-        strip->setBounds (purchasedMargins.left, y, purchasedWidth, height);
-        y += height + (kind == StripKind::Spacer ? 0 : 10);
-    }
-
-    contentHeight = y;
-    setSize (purchasedMargins.left + purchasedWidth + purchasedMargins.right, y);
+    // Headings and separators take the products' width; only products decide it.
+    setCommonWidth (purchasedView, widest);
+    layOutView();
 }

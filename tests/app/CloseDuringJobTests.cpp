@@ -44,6 +44,7 @@ namespace
 
             controller().connect();
             controller().getSession().requestPurchasedList (s.userName, s.password, true, false);
+            controller().setCurrentView (Orvelant::purchasedView);
             controller().buildPurchasedView();
         }
 
@@ -52,7 +53,7 @@ namespace
 
         PurchasedProductStrip* raven()
         {
-            for (auto* strip : controller().getPurchasedStrips())
+            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
                 if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
                     if (p->getItem().itemId == "VELTA-RAVEN")
                         return p;

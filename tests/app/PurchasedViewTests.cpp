@@ -76,7 +76,7 @@ namespace
         {
             juce::Array<PurchasedProductStrip*> list;
 
-            for (auto* strip : controller().getPurchasedStrips())
+            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
                 if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
                     if (p->isVisible() || ! visibleOnly)
                         list.add (p);
@@ -136,7 +136,7 @@ namespace
         {
             String s;
 
-            for (auto* strip : controller().getPurchasedStrips())
+            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
             {
                 if (! strip->isVisible())
                     continue;
@@ -170,7 +170,7 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     // titles in group order, each product strip of its group's class
     StringArray titles;
 
-    for (auto* s : controller().getPurchasedStrips())
+    for (auto* s : (*controller().getStrips (Orvelant::purchasedView)))
         if (auto* label = dynamic_cast<LabelStrip*> (s))
             if (label->getText().isNotEmpty())
                 titles.add (label->getText());
@@ -194,11 +194,11 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
         EXPECT_EQ (dynamic_cast<PurchasedProductStripSorvex*> (p) != nullptr, flag == "N");
         EXPECT_EQ (p->getComboBox().isVisible(), flag == "N" || (flag == "A" && ! p->getItem().itemId.containsIgnoreCase ("INSTALLER-")))
             << p->getItem().itemId;
-        EXPECT_EQ (p->getWidth(), controller().getPurchasedStripWidth());
-        EXPECT_EQ (p->getX(), controller().getPurchasedMargins().left);
+        EXPECT_EQ (p->getWidth(), controller().getCommonWidth (Orvelant::purchasedView));
+        EXPECT_EQ (p->getX(), controller().getMargins (Orvelant::purchasedView).left);
     }
 
-    const auto fullWidth = controller().getPurchasedStripWidth();
+    const auto fullWidth = controller().getCommonWidth (Orvelant::purchasedView);
     int widestVelta = 0, widestOther = 0;
 
     for (auto* p : shown)
@@ -215,14 +215,14 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     EXPECT_TRUE (shape().endsWith ("LSPS")) << shape();
 
     // hidden Velta strips still widen the view; hidden libraries do not
-    EXPECT_EQ (controller().getPurchasedStripWidth(), juce::jmax (widestVelta, products()[0]->getPreferredWidth()));
+    EXPECT_EQ (controller().getCommonWidth (Orvelant::purchasedView), juce::jmax (widestVelta, products()[0]->getPreferredWidth()));
 
     // a wide view centres the strips, a narrow one keeps margins of 30
-    auto margins = controller().getPurchasedMargins();
+    auto margins = controller().getMargins (Orvelant::purchasedView);
     auto available = window->getContent().getViewport().getMaximumVisibleWidth();
 
-    if (available >= controller().getPurchasedStripWidth())
-        EXPECT_EQ (margins.left, (available - controller().getPurchasedStripWidth()) / 2);
+    if (available >= controller().getCommonWidth (Orvelant::purchasedView))
+        EXPECT_EQ (margins.left, (available - controller().getCommonWidth (Orvelant::purchasedView)) / 2);
     else
         EXPECT_EQ (margins.left, 30);
 
@@ -365,7 +365,7 @@ TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsThe
     auto shown = products();
     ASSERT_GE (shown.size(), 2);
 
-    auto* heading = dynamic_cast<InstallAllStrip*> (controller().getPurchasedStrips()[0]);
+    auto* heading = dynamic_cast<InstallAllStrip*> ((*controller().getStrips (Orvelant::purchasedView))[0]);
     ASSERT_NE (heading, nullptr);
     DialogDriver::click (heading->getButton());
     ASSERT_TRUE (dispatchUntil ([&] { return controller().busyFlag; }));
