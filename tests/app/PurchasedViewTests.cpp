@@ -221,8 +221,11 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     auto margins = controller().getMargins (Orvelant::purchasedView);
     auto available = window->getContent().getViewport().getMaximumVisibleWidth();
 
+    // (the layout measures the width before the vertical scroll bar goes with the shorter view)
+    auto scrollBar = window->getContent().getViewport().getScrollBarThickness();
+
     if (available >= controller().getCommonWidth (Orvelant::purchasedView))
-        EXPECT_EQ (margins.left, (available - controller().getCommonWidth (Orvelant::purchasedView)) / 2);
+        EXPECT_NEAR (margins.left, (available - controller().getCommonWidth (Orvelant::purchasedView)) / 2, scrollBar / 2 + 1);
     else
         EXPECT_EQ (margins.left, 30);
 
