@@ -19,6 +19,7 @@ namespace
             case StoreServer::AnswerFault::threeMembers:    return "threeMembers";
             case StoreServer::AnswerFault::notJson:         return "notJson";
             case StoreServer::AnswerFault::emptyBody:       return "emptyBody";
+            case StoreServer::AnswerFault::cannedText:      return "cannedText";
             case StoreServer::AnswerFault::none:            break;
         }
 
@@ -29,7 +30,8 @@ namespace
     {
         for (auto candidate : { StoreServer::AnswerFault::none, StoreServer::AnswerFault::failureEnvelope,
                                 StoreServer::AnswerFault::renamedPayload, StoreServer::AnswerFault::threeMembers,
-                                StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody })
+                                StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody,
+                                StoreServer::AnswerFault::cannedText })
         {
             if (name.equalsIgnoreCase (faultName (candidate)))
             {
@@ -164,6 +166,7 @@ String StoreServer::Impl::envelope (const StoreAnswer& answer, const String& pat
     {
         case AnswerFault::notJson:   return "<html><body>503 Service Unavailable</body></html>";
         case AnswerFault::emptyBody: return {};
+        case AnswerFault::cannedText: return fault.code;
         case AnswerFault::failureEnvelope:
             success = false;
             code = fault.code.isNotEmpty() ? fault.code : String ("STATUS500");
