@@ -1,4 +1,5 @@
 #include "Orvelant.h"
+#include "install/JobStarter.h"
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
 #include "ProgramUpdateCheck.h"
@@ -77,6 +78,17 @@ void Orvelant::construct (const juce::String& programFolder)
 
 Orvelant::~Orvelant()
 {
+    // No worker may outlive the controller it reports to: stop every job and wait for it.
+    stopAllJobs();
+
+    for (auto* starter : juce::Array<JobStarter*> (jobStarters))
+        starter->finishAborted();
+
+    endingFlag = true;
+    jobStarters.clear();
+    jobQueue.clear();
+    purchasedStrips.clear();
+
     removeActionListener (this);
     stopTimer();
     clearStrips();

@@ -217,7 +217,13 @@ void Orvelant::actionListenerCallback (const juce::String& message)
         return;
     }
 
-    // "update_all", "install_all" and unknown messages: the preparation only.
+    if (message == "install_all")
+    {
+        installAll();
+        return;
+    }
+
+    // "update_all" and unknown messages: the preparation only.
     prepareRefresh();
     finishRefresh();
 }

@@ -4,6 +4,9 @@
 #include "Orvelant.h"
 #include "install/JobMessage.h"
 #include "install/JobStarter.h"
+#include "ui/PurchasedProductStrip.h"
+#include "platform/WinePaths.h"
+#include "scanner/Scanner.h"
 
 void Orvelant::setJobKind (const juce::String& itemTypeFlag, int formatChoice)
 {
@@ -57,6 +60,39 @@ int Orvelant::answerJobMessage (const juce::String& text)
     return showMessageBox (message.lines, message.buttons);
 }
 
+void Orvelant::installAll()
+{
+    installAllFlag = true;
+    installAllCancelFlag = false;
+    installAllRunning = true;
+
+    // With OPTIONS on each install runs to its end inside the press; strips may go meanwhile.
+    juce::Array<juce::Component::SafePointer<PurchasedProductStrip>> products;
+
+    for (auto* strip : purchasedStrips)
+        if (strip->stripKind == StripKind::Product && strip->isVisible())
+            if (auto* product = dynamic_cast<PurchasedProductStrip*> (strip))
+                products.add (product);
+
+    for (auto& product : products)
+    {
+        if (installAllCancelFlag || closingFlag)
+            break;
+
+        // A strip that runs or waits already keeps its place (a press would stop it).
+        if (product != nullptr && product->getJobState() == JobStarter::idle)
+            product->pressInstall();
+    }
+
+    installAllRunning = false;
+
+    if (jobQueue.size() == 0 && ! busyFlag)
+    {
+        installAllFlag = false;
+        installAllCancelFlag = false;
+    }
+}
+
 void Orvelant::stopInstallAll()
 {
     auto waiting = jobQueue.getStrips();
@@ -67,6 +103,83 @@ void Orvelant::stopInstallAll()
     jobQueue.clear();
     installAllFlag = false;
     installAllCancelFlag = false;
+}
+
+void Orvelant::jobEnded (JobStarter& starter, bool purchasedInstall)
+{
+    jobQueue.removeStrip (starter);
+
+    if (! purchasedInstall)
+        return;
+
+    if (closingFlag || (installAllCancelFlag && jobQueue.size() > 0))
+    {
+        stopInstallAll();
+        return;
+    }
+
+    if (jobQueue.size() == 0)
+    {
+        // An install-all run still pressing buttons ends the flags itself.
+        if (! installAllRunning)
+        {
+            installAllFlag = false;
+            installAllCancelFlag = false;
+        }
+
+        return;
+    }
+
+    busyFlag = true;
+    juce::Component::SafePointer<Orvelant> self (this);
+    juce::MessageManager::callAsync ([self] { if (self != nullptr) self->startNextQueuedJob(); });
+}
+
+void Orvelant::startNextQueuedJob()
+{
+    busyFlag = false;
+
+    if (closingFlag)
+        return;
+
+    if (auto* next = jobQueue.getFirstStrip())
+    {
+        next->startQueuedInstall();
+        return;
+    }
+
+    if (! installAllRunning)
+    {
+        installAllFlag = false;
+        installAllCancelFlag = false;
+    }
+}
+
+void Orvelant::applyPendingCacheChanges()
+{
+    juce::StringArray agreed;
+
+    for (auto& change : pendingCacheChanges)
+    {
+        auto file = WinePaths::toHost (change.substring (1));
+        auto exists = file != juce::File() && file.existsAsFile();
+
+        if ((change.startsWithChar ('+') && exists) || (change.startsWithChar ('-') && ! exists))
+            agreed.add (change);
+        else
+            log ("Cache change left out - the disk disagrees: " + change);
+    }
+
+    getScanner().updateCache (agreed);
+}
+
+void Orvelant::stopAllJobs()
+{
+    closingFlag = true;
+    stopInstallAll();
+
+    for (auto* starter : juce::Array<JobStarter*> (jobStarters))
+        starter->abort();
 }
 
 void Orvelant::refreshViews()

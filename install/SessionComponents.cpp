@@ -135,6 +135,9 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
 {
     for (;;)
     {
+        if (stopRequested())
+            return "ASTATUS100";
+
         clearReadOnly (destination);
 
         auto from = WinePaths::toHost (source);
@@ -159,7 +162,12 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
 
         log ("System error message: " + errorText);
 
-        if (askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName) == answerCancel)
+        auto answer = askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName);
+
+        if (stopRequested())
+            return "ASTATUS100";
+
+        if (answer == answerCancel)
             return "ASTATUS101 Installation canceled";
 
         messageAnswer = answerRetry;
@@ -259,6 +267,9 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
 
                 for (auto& file : PathGuard::listTree (work))
                 {
+                    if (stopRequested())
+                        return "ASTATUS100";
+
                     auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
                     auto from = workFolder + relative;
                     auto to = folder + relative;

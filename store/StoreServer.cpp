@@ -2,6 +2,7 @@
 #include "store/ArchiveDamage.h"
 
 #include <chrono>
+#include <thread>
 #include <random>
 
 #include <arpa/inet.h>
@@ -61,7 +62,8 @@ namespace
             { "corruptZip",      StoreServer::ProviderFault::corruptZip },
             { "corruptZipStored",   StoreServer::ProviderFault::corruptZipStored },
             { "corruptZipDeflated", StoreServer::ProviderFault::corruptZipDeflated },
-            { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort }
+            { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort },
+            { "slow",               StoreServer::ProviderFault::slow }
         };
 
         for (auto& n : names)
@@ -410,6 +412,25 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             {
                 // announces the full length, then drops the connection halfway
                 return sendFrom (offset, length / 2, sink);
+            });
+            return;
+
+        case ProviderFault::slow:
+            res.set_content_provider (length, "application/zip", [stream, length] (size_t offset, size_t, httplib::DataSink& sink)
+            {
+                // about 20 KiB a second, so that a test can stop or close in the middle of a download
+                constexpr size_t step = 2 * 1024;
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+                if (offset >= length || ! sink.is_writable())
+                    return false;
+
+                if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
+                    return false;
+
+                char piece[step];
+                auto read = stream->read (piece, (int) jmin (step, length - offset));
+                return read > 0 && sink.write (piece, (size_t) read);
             });
             return;
 

@@ -44,7 +44,8 @@ public:
         corruptZip,           /**< serves bytes that are not a valid zip */
         corruptZipStored,     /**< a readable archive with one byte flipped in a stored entry's data */
         corruptZipDeflated,   /**< a readable archive with one byte flipped in a deflated entry's data */
-        corruptZipCutShort    /**< a readable archive whose first deflated entry's data is cut short */
+        corruptZipCutShort,   /**< a readable archive whose first deflated entry's data is cut short */
+        slow                  /**< sends the archive at about 20 KiB a second */
     };
 
     StoreServer();
