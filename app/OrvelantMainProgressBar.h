@@ -1,13 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-#include "bmfont/BitmapFont.h"
+#include "ui/OrvelantProgressBar.h"
 
 /**
     The main window's status bar: a status text over a bar that sweeps from 0 to 100 again and
     again (one step every 50 ms) while the controller works.
 */
-class OrvelantMainProgressBar  : public juce::Component,
+class OrvelantMainProgressBar  : public OrvelantProgressBar,
                                  public juce::Timer
 {
 public:
@@ -15,20 +14,16 @@ public:
     explicit OrvelantMainProgressBar (juce::BitmapFont* font);
     ~OrvelantMainProgressBar() override;
 
-    void setText (const juce::String& newText);
-    const juce::String& getText() const noexcept    { return text; }
-
     void setValue (int newValue);
     int getValue() const noexcept                   { return value; }
 
+    double getPercent() const override              { return value; }
+
     static constexpr int sweepIntervalMs = 50;
 
-    void paint (juce::Graphics&) override;
     void timerCallback() override;
 
 private:
-    juce::BitmapFont* font;
-    juce::String text;
     int value = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelantMainProgressBar)

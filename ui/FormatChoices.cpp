@@ -1,0 +1,109 @@
+#include "FormatChoices.h"
+#include "platform/WinePaths.h"
+#include "server/CatalogueEntry.h"
+#include "settings/SettingsBlock.h"
+
+namespace
+{
+    /** Adds the items of a group, with a separator when an earlier group added something. */
+    void addGroup (juce::ComboBox& box, std::initializer_list<std::pair<int, const char*>> items)
+    {
+        bool first = true;
+
+        for (auto& item : items)
+        {
+            if (item.first == 0)
+                continue;
+
+            if (first && box.getNumItems() > 0)
+                box.addSeparator();
+
+            box.addItem (item.second, item.first);
+            first = false;
+        }
+    }
+
+    bool holds (const juce::ComboBox& box, int id)
+    {
+        return box.indexOfItemId (id) >= 0;
+    }
+}
+
+juce::File FormatChoices::repositoryFile (const juce::String& repositoryPath, const juce::String& relativePath)
+{
+    auto folder = repositoryPath;
+
+    if (folder.isNotEmpty() && ! WinePaths::isSeparator (folder.getLastCharacter()))
+        folder += "\\";
+
+    return WinePaths::toHost (folder + relativePath.replaceCharacter ('/', '\\'));
+}
+
+bool FormatChoices::isEngineInstalled (const juce::String& repository)
+{
+    auto exists = [&] (const char* path) { return repositoryFile (repository, path).existsAsFile(); };
+
+    if (exists ("Programs/init.s2p") && exists ("Vectors/init.s2v")
+         && (exists ("S4.orv") || exists ("S4S3.orv") || exists ("S4SUB.orv")))
+        return true;
+
+    return exists ("R4.S2S") && exists ("R4.orv");
+}
+
+bool FormatChoices::canMakeLibrarySetups (const SettingsBlock& settings)
+{
+    return settings.veltaLibrarySetups
+        && repositoryFile (settings.s4RepositoryPath, "Patches/orvelant.patches").existsAsFile();
+}
+
+bool FormatChoices::offersLibraryVst2 (const SettingsBlock& settings)
+{
+    auto pluginFolder = (settings.s4RepositoryPath + "Veltaplugins\\").replaceCharacter ('/', '\\');
+    return ! pluginFolder.equalsIgnoreCase (settings.vst2x64PluginPath);
+}
+
+void FormatChoices::fill (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings)
+{
+    box.clear (juce::dontSendNotification);
+
+    switch (list)
+    {
+        case List::velta:
+        {
+            auto mask = entry.targetMaskNum & 0x3fffff;
+            auto vst2 = (mask & (1 << 14)) != 0, vst3 = (mask & (1 << 15)) != 0, aax = (mask & (1 << 17)) != 0;
+            auto x86 = settings.x86Enabled;
+
+            addGroup (box, { { vst2 && x86 ? 1 : 0, "VST2 x86" }, { vst2 ? 2 : 0, "VST2 x64" } });
+            addGroup (box, { { vst3 ? 4 : 0, "VST3 x64" } });
+            addGroup (box, { { aax && x86 ? 5 : 0, "AAX x86" }, { aax ? 6 : 0, "AAX x64" } });
+            addGroup (box, { { isEngineInstalled (settings.s4RepositoryPath) ? 14 : 0, "S4" } });
+
+            for (auto id : { settings.format, 2, 4, 6 })
+            {
+                if (holds (box, id))
+                {
+                    box.setSelectedId (id, juce::dontSendNotification);
+                    break;
+                }
+            }
+
+            break;
+        }
+
+        case List::veltaLibrary:
+            addGroup (box, { { 9, "S4 x64" } });
+            addGroup (box, { { offersLibraryVst2 (settings) ? 10 : 0, "S4 VST2 x64" } });
+            addGroup (box, { { 11, "S4 VST3 x64" } });
+            addGroup (box, { { 12, "S4 AAX x64" } });
+            box.setSelectedId (9, juce::dontSendNotification);
+            break;
+
+        case List::sorvex:
+            addGroup (box, { { 2, "S4 VST2 x64" } });
+            addGroup (box, { { 4, "S4 VST3 x64" } });
+            addGroup (box, { { 6, "S4 AAX x64" } });
+            box.setSelectedId (2, juce::dontSendNotification);
+            break;
+    }
+}
