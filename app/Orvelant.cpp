@@ -5,6 +5,7 @@
 #include "selfupdate/ProgramUpdateFiles.h"
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
+#include "ui/OrvelantStrip.h"
 #include "settings/AppFolders.h"
 #include "settings/SettingsFile.h"
 #include "platform/KnownFolders.h"

@@ -6,6 +6,7 @@
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
 #include "install/JobQueue.h"
+#include "ui/UpdatesLists.h"
 #include <atomic>
 
 class Session;
@@ -18,6 +19,7 @@ class ProgramUpdateCheck;
 class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
+class OrvelantStrip;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -261,6 +263,45 @@ public:
     std::atomic<Session*> currentSession { nullptr };
 
     //==============================================================================
+    // The updates view (OrvelantUpdates.cpp): the full refresh, the rebuild after a job and
+    // update-all.
+
+    /** Scans for installed products on the scanner thread (from the product cache when it may)
+        while the message loop keeps running, then asks the server about them; on success builds
+        the updates view when asked to. Returns the failure (already shown) or an empty text. */
+    juce::String refreshUserStateFull (const juce::String& mask, bool buildView);
+
+    /** The Updates step of a refresh: the purchased list when the Session holds none, then the
+        full refresh with SEARCHMASK. */
+    juce::String refreshUpdatesView();
+
+    /** "refresh_update_strips": on the updates view, rebuilds its strips from the results
+        already held and ends the current update-all step. */
+    void refreshUpdateStrips();
+
+    /** "update_all": updates every product of the updates view that has a newer release, one
+        after the other. */
+    void updateAll();
+
+    /** Sorts the Session's installed products into the updates lists. */
+    void classifyUpdates();
+
+    UpdatesLists& getUpdatesLists() noexcept            { return updatesLists; }
+
+    /** Builds the updates view's strips from a new classification of the Session's installed
+        products (OrvelantUpdatesView.cpp). */
+    void buildUpdatesView();
+
+    /** Removes and deletes the updates view's strips. */
+    void clearUpdatesStrips();
+
+    /** Places the updates view's strips: centred at their common width, top to bottom. */
+    void layoutUpdatesView();
+
+    const juce::OwnedArray<OrvelantStrip>& getUpdatesStrips() const noexcept   { return updatesStrips; }
+    int getUpdatesCommonWidth() const noexcept          { return updatesCommonWidth; }
+
+    //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
@@ -293,6 +334,9 @@ private:
     int currentView = homeView;
     int contentHeight = 30;
     JobQueue jobQueue;
+    UpdatesLists updatesLists;
+    juce::OwnedArray<OrvelantStrip> updatesStrips;
+    int updatesCommonWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

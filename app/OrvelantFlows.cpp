@@ -123,6 +123,8 @@ void Orvelant::refresh()
     prepareRefresh();
 
     // Each view adds its own request and strips here, once it exists.
+    if (currentView == updatesView)
+        refreshUpdatesView();
 
     finishRefresh();
 }
@@ -199,7 +201,10 @@ void Orvelant::actionListenerCallback (const juce::String& message)
     }
 
     if (message == "refresh_update_strips")
-        return;   // only the updates view has strips to rebuild
+    {
+        refreshUpdateStrips();
+        return;
+    }
 
     // The rest waits for no one: while a flow runs they are dropped.
     if (busyFlag)
@@ -208,6 +213,12 @@ void Orvelant::actionListenerCallback (const juce::String& message)
     if (message.isEmpty())
     {
         refresh();
+        return;
+    }
+
+    if (message == "update_all")
+    {
+        updateAll();
         return;
     }
 
