@@ -1,4 +1,5 @@
 #include "Orvelant.h"
+#include "install/JobStarter.h"
 #include "OrvelantMainProgressBar.h"
 #include "ProgramUpdateCheck.h"
 #include "SelfUpdateCheck.h"
@@ -76,6 +77,16 @@ void Orvelant::construct (const juce::String& programFolder)
 
 Orvelant::~Orvelant()
 {
+    // No worker may outlive the controller it reports to: stop every job and wait for it.
+    stopAllJobs();
+
+    for (auto* starter : juce::Array<JobStarter*> (jobStarters))
+        starter->finishAborted();
+
+    endingFlag = true;
+    jobStarters.clear();
+    jobQueue.clear();
+
     removeActionListener (this);
     stopTimer();
     saveSettings();

@@ -20,6 +20,7 @@ class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
 class OrvelantStrip;
+class JobStarter;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -239,9 +240,39 @@ public:
     /** Shows a job's question or notice in the message box; returns the pressed button's code. */
     int answerJobMessage (const juce::String& text);
 
+    /** "install_all": sets the install-all flag, clears its cancel flag and presses, in view
+        order, the Install button of every product strip of the purchased view, stopping early
+        when the cancel flag becomes set. */
+    void installAll();
+
     /** Every strip waiting in the job queue drops its pending install; both install-all flags
         are cleared. */
     void stopInstallAll();
+
+    /** Every starter registers itself while it exists, so that closing the window reaches every
+        job. */
+    void addJobStarter (JobStarter& starter)            { jobStarters.addIfNotAlreadyThere (&starter); }
+    void removeJobStarter (JobStarter& starter)         { jobStarters.removeAllInstancesOf (&starter); }
+
+    /** A job has ended (or its starter is going): the starter leaves the job queue. After a
+        purchased strip's install the queue goes on: stopInstallAll when install-all was
+        cancelled, else the first waiting strip starts, posted, with the busy flag held until
+        then so that no refresh rebuilds the view in between; an empty queue ends install-all. */
+    void jobEnded (JobStarter& starter, bool purchasedInstall);
+
+    /** Passes the running job's cache changes to the scanner, each only when the disk agrees
+        (an added descriptor exists, a removed one is gone), so a stopped job records nothing it
+        did not do. */
+    void applyPendingCacheChanges();
+
+    /** The window is closing: install-all ends, every job is asked to stop and every open
+        question box closes; from now on jobs show no boxes and no queued strip starts. */
+    void stopAllJobs();
+
+    bool isClosing() const noexcept                     { return closingFlag; }
+
+    /** True once the destructor has joined every job (starters then leave the controller alone). */
+    bool isEnding() const noexcept                      { return endingFlag; }
 
     /** Refreshes the views once the running flow has ended (posts the empty message). */
     void refreshViews();
@@ -334,6 +365,11 @@ private:
     int currentView = homeView;
     int contentHeight = 30;
     JobQueue jobQueue;
+    juce::Array<JobStarter*> jobStarters;
+    bool closingFlag = false, endingFlag = false, installAllRunning = false;
+
+    void startNextQueuedJob();
+
     UpdatesLists updatesLists;
     juce::OwnedArray<OrvelantStrip> updatesStrips;
     int updatesCommonWidth = 0;

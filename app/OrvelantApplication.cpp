@@ -90,6 +90,8 @@ void OrvelantApplication::MainWindow::closeButtonPressed()
     if (controller.busyFlag)
         controller.stopRequestThreads();
 
+    // Jobs end at their next check; the quit then unwinds the loops that wait for them.
+    controller.stopAllJobs();
     requestQuit();
 }
 

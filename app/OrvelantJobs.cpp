@@ -4,6 +4,8 @@
 #include "Orvelant.h"
 #include "install/JobMessage.h"
 #include "install/JobStarter.h"
+#include "platform/WinePaths.h"
+#include "scanner/Scanner.h"
 
 void Orvelant::setJobKind (const juce::String& itemTypeFlag, int formatChoice)
 {
@@ -67,6 +69,83 @@ void Orvelant::stopInstallAll()
     jobQueue.clear();
     installAllFlag = false;
     installAllCancelFlag = false;
+}
+
+void Orvelant::jobEnded (JobStarter& starter, bool purchasedInstall)
+{
+    jobQueue.removeStrip (starter);
+
+    if (! purchasedInstall)
+        return;
+
+    if (closingFlag || (installAllCancelFlag && jobQueue.size() > 0))
+    {
+        stopInstallAll();
+        return;
+    }
+
+    if (jobQueue.size() == 0)
+    {
+        // An install-all run still pressing buttons ends the flags itself.
+        if (! installAllRunning)
+        {
+            installAllFlag = false;
+            installAllCancelFlag = false;
+        }
+
+        return;
+    }
+
+    busyFlag = true;
+    juce::Component::SafePointer<Orvelant> self (this);
+    juce::MessageManager::callAsync ([self] { if (self != nullptr) self->startNextQueuedJob(); });
+}
+
+void Orvelant::startNextQueuedJob()
+{
+    busyFlag = false;
+
+    if (closingFlag)
+        return;
+
+    if (auto* next = jobQueue.getFirstStrip())
+    {
+        next->startQueuedInstall();
+        return;
+    }
+
+    if (! installAllRunning)
+    {
+        installAllFlag = false;
+        installAllCancelFlag = false;
+    }
+}
+
+void Orvelant::applyPendingCacheChanges()
+{
+    juce::StringArray agreed;
+
+    for (auto& change : pendingCacheChanges)
+    {
+        auto file = WinePaths::toHost (change.substring (1));
+        auto exists = file != juce::File() && file.existsAsFile();
+
+        if ((change.startsWithChar ('+') && exists) || (change.startsWithChar ('-') && ! exists))
+            agreed.add (change);
+        else
+            log ("Cache change left out - the disk disagrees: " + change);
+    }
+
+    getScanner().updateCache (agreed);
+}
+
+void Orvelant::stopAllJobs()
+{
+    closingFlag = true;
+    stopInstallAll();
+
+    for (auto* starter : juce::Array<JobStarter*> (jobStarters))
+        starter->abort();
 }
 
 void Orvelant::refreshViews()

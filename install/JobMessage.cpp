@@ -50,3 +50,24 @@ JobMessage JobMessage::fromText (const juce::String& text)
     message.lines = juce::StringArray::fromLines (shown);
     return message;
 }
+
+juce::String JobMessage::frameQuestion (int jobNumber, const juce::String& text)
+{
+    return "ASK:" + juce::String (jobNumber) + ":" + text;
+}
+
+bool JobMessage::unframeQuestion (const juce::String& message, int& jobNumber, juce::String& text)
+{
+    if (! message.startsWith ("ASK:"))
+        return false;
+
+    auto rest = message.substring (4);
+    auto colon = rest.indexOfChar (':');
+
+    if (colon <= 0 || ! rest.substring (0, colon).containsOnly ("0123456789"))
+        return false;
+
+    jobNumber = rest.substring (0, colon).getIntValue();
+    text = rest.substring (colon + 1);
+    return true;
+}

@@ -18,5 +18,13 @@ struct JobMessage
     /** The text split at ";" with the double quote as quote character; field 0 is the code. */
     static juce::StringArray splitFields (const juce::String& text);
 
+    /** A job's question as it travels on its starter's job channel: "ASK:", the number of the
+        job that waits for the answer, ":", the text. Progress events travel on the same channel
+        as bare JSON objects; the prefix keeps any question apart from them, whatever it says. */
+    static juce::String frameQuestion (int jobNumber, const juce::String& text);
+
+    /** Reads a framed question; false for any other text. */
+    static bool unframeQuestion (const juce::String& message, int& jobNumber, juce::String& text);
+
     static constexpr int ok = 0x01, cancel = 0x02, retry = 0x10, timedRetry = 0x80;
 };

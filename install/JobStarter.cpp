@@ -1,10 +1,13 @@
 #include "JobStarter.h"
+#include "HistoryFile.h"
 #include "InstallProductThread.h"
 #include "InstallUpdateThread.h"
+#include "JobMessage.h"
 #include "JobQueue.h"
 #include "OptionDependencyAnalyzerThread.h"
 #include "OptionsInstaller.h"
 #include "UninstallThread.h"
+#include "app/OrvelantMessageEx.h"
 #include "app/Orvelant.h"
 #include "scanner/Scanner.h"
 #include "server/StatusTable.h"
@@ -13,23 +16,42 @@ JobStarter::JobStarter (Orvelant& c, int kind)
     : controller (c), listenerKind (kind)
 {
     jobChannel.addActionListener (this);
+    controller.addJobStarter (*this);
 }
 
 JobStarter::~JobStarter()
 {
     stopTimer();
     jobChannel.removeActionListener (this);
-    controller.getJobQueue().removeStrip (*this);
+
+    if (controller.isEnding())
+    {
+        // The controller has joined every job already and is going.
+        return;
+    }
+
+    auto wasRunning = state == running;
+    controller.removeJobStarter (*this);
 
     if (optionsInstaller != nullptr)
         optionsInstaller->stop();
 
+    if (analyzerThread != nullptr)
+        analyzerThread->requestStop();
+
+    if (jobThread != nullptr)
+        jobThread->requestStop();
+
     analyzerThread.reset();
-    auto wasRunning = jobThread != nullptr;
     jobThread.reset();
 
     if (wasRunning)
+    {
         controller.busyFlag = false;
+        controller.hideStatus();
+    }
+
+    controller.jobEnded (*this, wasRunning && isPurchasedInstall());
 }
 
 //==============================================================================
@@ -57,6 +79,11 @@ juce::String JobStarter::getProductId() const
         return pendingRequest.itemId;
 
     return Session::readHistoryItemId (historyPath);
+}
+
+bool JobStarter::isPurchasedInstall() const noexcept
+{
+    return jobType == installJob && listenerKind == JobThread::purchasedStrip;
 }
 
 //==============================================================================
@@ -88,6 +115,11 @@ void JobStarter::installClicked (const InstallRequest& request)
         return;
     }
 
+    startInstall (request);
+}
+
+void JobStarter::startInstall (const InstallRequest& request)
+{
     pendingRequest = request;
     jobType = installJob;
     controller.setJobKind (request.itemTypeFlag, request.formatChoice);
@@ -100,17 +132,20 @@ void JobStarter::installClicked (const InstallRequest& request)
         controller.showStatus ("Analyzing options");
         controller.installQueue.clear();
         runWithOptions (installJob, std::make_unique<OptionDependencyAnalyzerThread> (
-                                        controller, request.itemId, request.grantMaskNum, targetMask, request.masterId));
+                                        controller, request.itemId, request.grantMaskNum, targetMask,
+                                        request.masterId, jobChannel));
         return;
     }
 
     controller.batchIndex = 0;
+    controller.pendingCacheChanges.clear();
     startDirect();
     jobThread = std::make_unique<InstallProductThread> (controller, request.itemId, request.grantMaskNum,
                                                         targetMask, jobChannel, listenerKind);
 }
 
-void JobStarter::updateClicked (const juce::String& releaseId, const juce::String& history)
+void JobStarter::updateClicked (const juce::String& releaseId, const juce::String& history,
+                                const juce::String& itemTypeFlag, int formatChoice)
 {
     if (state == running)
     {
@@ -124,17 +159,24 @@ void JobStarter::updateClicked (const juce::String& releaseId, const juce::Strin
     historyPath = history;
     jobType = updateJob;
 
+    // The product's own kind, never the last install's.
+    auto flag = itemTypeFlag.isNotEmpty() ? itemTypeFlag
+                                          : HistoryFile::load (history).getProperty ("itemTypeFlag", {}).toString();
+    controller.jobKind = {};
+    controller.setJobKind (flag, formatChoice);
+
     if (controller.settings.options)
     {
         controller.busyFlag = true;
         setJobState (running);
         controller.showStatus ("Analyzing options");
         controller.installQueue.clear();
-        runWithOptions (updateJob, std::make_unique<OptionDependencyAnalyzerThread> (controller, releaseId, history));
+        runWithOptions (updateJob, std::make_unique<OptionDependencyAnalyzerThread> (controller, releaseId, history, jobChannel));
         return;
     }
 
     controller.batchIndex = 0;
+    controller.pendingCacheChanges.clear();
     startDirect();
     jobThread = std::make_unique<InstallUpdateThread> (controller, releaseId, history, jobChannel, listenerKind);
 }
@@ -175,17 +217,19 @@ void JobStarter::startDirect()
 //==============================================================================
 void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyAnalyzerThread> analyzer)
 {
+    juce::WeakReference<JobStarter> self (this);
     withOptions = true;
     analysisStopped = false;
     optionsInstaller.reset();
     analyzerThread = std::move (analyzer);
 
-    while (analyzerThread->isThreadRunning())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    if (! OptionsInstaller::waitFor (*analyzerThread, [self] { return self != nullptr; }))
+        return;
 
+    analyzerThread->applySettingsChanges (controller.settings);
     optionsInstaller = std::make_unique<OptionsInstaller> (controller, *this);
 
-    if (analysisStopped)
+    if (analysisStopped || controller.isClosing())
     {
         // Stopped before the queue was known: no job of it runs.
         controller.hideStatus();
@@ -197,20 +241,29 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
         optionsInstaller->showQueue();
         auto error = optionsInstaller->processQueue();
 
+        if (self == nullptr)
+            return;
+
         if (error.isNotEmpty())
         {
             controller.log ("Installation queue error: " + error);
+
+            // Busy again while the box is up: no posted refresh rebuilds the view under it.
+            controller.busyFlag = true;
             controller.showMessage (error);
+
+            if (self == nullptr)
+                return;
+
+            controller.busyFlag = false;
         }
     }
 
     analyzerThread.reset();
     withOptions = false;
     setJobState (idle);
-    jobFinished (type);
-
-    if (type == installJob && listenerKind == JobThread::purchasedStrip)
-        continueJobQueue();
+    controller.jobEnded (*this, isPurchasedInstall());
+    jobFinished (type);     // last: the view may rebuild its strips
 }
 
 void JobStarter::timerCallback()
@@ -224,33 +277,38 @@ void JobStarter::timerCallback()
 
 void JobStarter::finishDirectJob()
 {
+    juce::WeakReference<JobStarter> self (this);
     auto type = jobType;
 
-    if (type == installJob)
-    {
-        if (controller.installError.isNotEmpty())
-        {
-            if (controller.installAllFlag)
-                controller.installAllCancelFlag = true;
+    if (jobThread != nullptr)
+        jobThread->applySettingsChanges (controller.settings);
 
-            controller.showMessage (getStatusDescription (controller.installError));
-        }
-    }
-    else if (type == updateJob)
+    jobThread.reset();
+    dismissQuestion();
+
+    // Every job tells the product cache what it changed on disk, stopped or not.
+    controller.applyPendingCacheChanges();
+
+    auto& error = type == installJob ? controller.installError
+                : type == updateJob  ? controller.updateError
+                                     : controller.uninstallError;
+
+    if (type == installJob && error.isNotEmpty() && controller.installAllFlag)
+        controller.installAllCancelFlag = true;
+
+    if (type == updateJob && error.isNotEmpty())
+        controller.updateAllCancelFlag = true;
+
+    if (error.isNotEmpty() && ! controller.isClosing())
     {
-        if (controller.updateError.isNotEmpty())
-        {
-            controller.updateAllCancelFlag = true;
-            controller.showMessage (getStatusDescription (controller.updateError));
-        }
-    }
-    else if (controller.uninstallError.isNotEmpty())
-    {
-        controller.showMessage (getStatusDescription (controller.uninstallError));
+        // Still busy: refreshes posted meanwhile are dropped, so this strip stays.
+        controller.showMessage (getStatusDescription (error));
+
+        if (self == nullptr)
+            return;
     }
 
     setJobProgress (100.0);
-    jobThread.reset();
     controller.busyFlag = false;
     controller.hideStatus();
     setJobState (idle);
@@ -262,34 +320,12 @@ void JobStarter::finishDirectJob()
     }
     else if (type == uninstallJob)
     {
-        controller.getScanner().updateCache (controller.pendingCacheChanges);
         sendToController ({ "\n*********************\n", "Uninstallation finished\n", "*********************\n" });
         controller.refreshViews();
     }
 
-    jobFinished (type);
-
-    if (type == installJob && listenerKind == JobThread::purchasedStrip)
-        continueJobQueue();
-}
-
-void JobStarter::continueJobQueue()
-{
-    auto& queue = controller.getJobQueue();
-    queue.removeStrip (*this);
-
-    if (auto* next = queue.getFirstStrip())
-    {
-        if (controller.installAllCancelFlag)
-            controller.stopInstallAll();
-        else
-            next->startQueuedInstall();
-
-        return;
-    }
-
-    controller.installAllFlag = false;
-    controller.installAllCancelFlag = false;
+    controller.jobEnded (*this, type == installJob && listenerKind == JobThread::purchasedStrip);
+    jobFinished (type);     // last: the view may rebuild its strips
 }
 
 void JobStarter::startQueuedInstall()
@@ -297,8 +333,9 @@ void JobStarter::startQueuedInstall()
     if (state != queued)
         return;
 
+    controller.getJobQueue().removeStrip (*this);
     setJobState (idle);
-    installClicked (pendingRequest);
+    startInstall (pendingRequest);
 }
 
 void JobStarter::cancelPendingInstall()
@@ -331,10 +368,11 @@ void JobStarter::stop()
         else if (analyzerThread != nullptr)
         {
             analysisStopped = true;
-            analyzerThread->stopThread (-1);
+            analyzerThread->requestStop();
         }
 
         controller.updateAllCancelFlag = true;
+        dismissQuestion();
         return;
     }
 
@@ -346,23 +384,113 @@ void JobStarter::stop()
         sendToController ({ "\n****************************\n", "Stopping uninstallation\n", "****************************\n" });
 
     if (jobThread != nullptr)
-        jobThread->stopThread (-1);
+        jobThread->requestStop();
+
+    dismissQuestion();
+}
+
+void JobStarter::abort()
+{
+    if (state == queued)
+        cancelPendingInstall();
+
+    if (state != running)
+        return;
+
+    if (optionsInstaller != nullptr)
+        optionsInstaller->stop();
+
+    if (analyzerThread != nullptr)
+    {
+        analysisStopped = true;
+        analyzerThread->requestStop();
+    }
+
+    if (jobThread != nullptr)
+        jobThread->requestStop();
+
+    dismissQuestion();
+}
+
+void JobStarter::finishAborted()
+{
+    stopTimer();
+
+    for (auto* thread : { static_cast<JobThread*> (jobThread.get()), static_cast<JobThread*> (analyzerThread.get()) })
+    {
+        if (thread != nullptr)
+        {
+            thread->requestStop();
+            thread->waitForThreadToExit (-1);
+            thread->applySettingsChanges (controller.settings);
+        }
+    }
+
+    jobThread.reset();
+    analyzerThread.reset();
+
+    if (optionsInstaller != nullptr)
+        optionsInstaller->stop();
+
+    if (state == running)
+        controller.applyPendingCacheChanges();
 }
 
 //==============================================================================
 void JobStarter::actionListenerCallback (const juce::String& message)
 {
-    if (ProgressEvent::isProgressEvent (message))
-    {
+    int jobNumber = 0;
+    juce::String text;
+
+    if (JobMessage::unframeQuestion (message, jobNumber, text))
+        answerQuestion (jobNumber, text);
+    else if (ProgressEvent::isProgressEvent (message))
         handleProgressEvent (message);
+    else
+        controller.log ("Unknown job message ignored: " + message.substring (0, 200));
+}
+
+void JobStarter::answerQuestion (int jobNumber, const juce::String& text)
+{
+    // A job that has stopped (or ended) meanwhile no longer waits: nobody would get the answer.
+    if (! JobThread::isWaitingForAnswer (jobNumber))
+    {
+        controller.log ("Question of a stopped job not shown: " + text);
         return;
     }
 
-    // A question: the worker waits until the pressed button is stored.
-    auto answer = controller.answerJobMessage (message);
+    juce::WeakReference<JobStarter> self (this);
+    openQuestion = jobNumber;
+    auto answer = controller.answerJobMessage (text);
 
-    if (auto* session = controller.currentSession.load())
-        session->answerMessage (answer);
+    if (self != nullptr)
+        openQuestion = 0;
+
+    if (! JobThread::answerQuestion (jobNumber, answer))
+        controller.log ("Answer not delivered - the job has stopped");
+}
+
+void JobStarter::dismissQuestion()
+{
+    if (openQuestion == 0)
+        return;
+
+    openQuestion = 0;
+
+    // The question box is the dialog on top: close it as its close button would (result 0).
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)    // 0 is the one on top
+    {
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (modal->getModalComponent (i)))
+        {
+            if (dynamic_cast<OrvelantMessageEx*> (dialog->getContentComponent()) != nullptr)
+            {
+                dialog->exitModalState (0);
+                return;
+            }
+        }
+    }
 }
 
 void JobStarter::handleProgressEvent (const juce::String& text)
@@ -370,7 +498,10 @@ void JobStarter::handleProgressEvent (const juce::String& text)
     ProgressEvent event;
 
     if (! ProgressEvent::parse (text, event))
+    {
+        controller.log ("Malformed progress event ignored: " + text.substring (0, 200));
         return;
+    }
 
     switch (event.phase)
     {

@@ -18,9 +18,12 @@ class OptionsInstaller;
     on an analyzer thread and then runs it through an OptionsInstaller while the message loop
     keeps running; with OPTIONS off the job's thread runs alone and is polled every second.
 
-    Everything here runs on the message thread. A starter must outlive its job: with OPTIONS on
-    the click that started it returns only when the queue has run, so a view rebuilds its strips
-    only once the controller is no longer busy (refreshes posted meanwhile are dropped).
+    Everything here runs on the message thread. A stop never waits for the worker: it asks the
+    job to end and closes the job's open question, and the job ends by the usual path. Each
+    question carries the number of the job that asked, and its answer goes to that job only; a
+    question whose job has stopped meanwhile is not shown. A starter may be deleted while its
+    job runs (the job is then stopped and joined); nothing here touches the starter after a
+    modal box or after jobFinished, which comes last.
 */
 class JobStarter  : private juce::ActionListener,
                     private juce::Timer
@@ -29,7 +32,7 @@ public:
     /** @param listenerKind  0 purchased-product strip, 1 updates strip, 2 product-info action box */
     JobStarter (Orvelant& controller, int listenerKind);
 
-    /** Stops a running job (waiting for it) and leaves the job queue. */
+    /** Stops a running job (joining its threads) and leaves the job queue. */
     ~JobStarter() override;
 
     enum JobState
@@ -64,14 +67,25 @@ public:
     void installClicked (const InstallRequest& request);
 
     /** An updates strip's action with a release: the update (or downgrade) of the product whose
-        history file is given; stops this starter's own running job. */
-    void updateClicked (const juce::String& releaseId, const juce::String& historyPath);
+        history file is given; stops this starter's own running job. The job-kind flags come from
+        the item type flag given, or from the history file's "itemTypeFlag" when none is given;
+        the S4 variant from the format choice (9 to 13; any other gives variant 0). */
+    void updateClicked (const juce::String& releaseId, const juce::String& historyPath,
+                        const juce::String& itemTypeFlag = {}, int formatChoice = 0);
 
     /** An updates strip's action with "Uninstall". */
     void uninstallClicked (const juce::String& historyPath);
 
     /** Stops this starter's running job (an external installer is not stopped). */
     void stop();
+
+    /** Stops whatever this starter runs, external installers included, without asking and
+        without showing anything (the window is closing). Returns at once. */
+    void abort();
+
+    /** Ends an aborted job: joins its threads and hands the job's settings changes back.
+        Nothing is shown and no queued strip starts. */
+    void finishAborted();
 
     /** Starts the install this strip was queued with, as if it had been clicked now. */
     void startQueuedInstall();
@@ -91,6 +105,9 @@ public:
     JobThread* getJobThread() const noexcept                { return jobThread.get(); }
 
     OptionsInstaller* getOptionsInstaller() const noexcept  { return optionsInstaller.get(); }
+
+    /** The install this strip was queued with. */
+    const InstallRequest& getPendingRequest() const noexcept    { return pendingRequest; }
 
     /** Sets the state and tells the view (the job queue marks strips queued). */
     void setJobState (JobState newState);
@@ -121,13 +138,16 @@ private:
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
     void handleProgressEvent (const juce::String& text);
+    void answerQuestion (int jobNumber, const juce::String& text);
+    void dismissQuestion();
 
+    void startInstall (const InstallRequest& request);
     void startDirect();
     void runWithOptions (JobType type, std::unique_ptr<OptionDependencyAnalyzerThread> analyzer);
     void finishDirectJob();
-    void continueJobQueue();
     void sendToController (const juce::StringArray& lines);
     juce::String getProductId() const;
+    bool isPurchasedInstall() const noexcept;
 
     const int listenerKind;
     juce::ActionBroadcaster jobChannel;
@@ -141,6 +161,8 @@ private:
     JobType jobType = noJob;
     bool withOptions = false;
     double progress = 0.0;
+    int openQuestion = 0;       /**< the number of the job whose question is on screen, 0 when none */
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (JobStarter)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JobStarter)
 };

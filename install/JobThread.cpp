@@ -1,6 +1,33 @@
 #include "JobThread.h"
+#include "JobMessage.h"
 #include "ProgressEvent.h"
 #include "app/Orvelant.h"
+#include <map>
+
+namespace
+{
+    /** Every job thread that exists, by number: answers find their job here. */
+    struct JobRegistry
+    {
+        std::mutex lock;
+        std::map<int, JobThread*> threads;
+        int lastNumber = 0;
+    };
+
+    JobRegistry& registry()
+    {
+        static JobRegistry r;
+        return r;
+    }
+
+    int registerJob (JobThread& thread)
+    {
+        auto& r = registry();
+        std::lock_guard<std::mutex> guard (r.lock);
+        r.threads[++r.lastNumber] = &thread;
+        return r.lastNumber;
+    }
+}
 
 JobThread::JobThread (const juce::String& threadName, Orvelant& c, juce::ActionBroadcaster& context,
                       int kind, bool productKind)
@@ -9,22 +36,36 @@ JobThread::JobThread (const juce::String& threadName, Orvelant& c, juce::ActionB
       messageContext (context),
       listenerKind (kind),
       withProductKind (productKind),
-      // read here, on the message thread, so the worker never touches the controller's Session
+      jobNumber (registerJob (*this)),
+      // read here, on the message thread, so the worker never touches the controller's state
       serverAddress (c.getSession().getServerAddress()),
-      thumbnailsFolder (c.getSession().getThumbnailsFolder())
+      thumbnailsFolder (c.getSession().getThumbnailsFolder()),
+      batchIndex (c.batchIndex),
+      s3 (c.jobKind.s3), sorvex (c.jobKind.sorvex), s4 (c.jobKind.s4), a14 (c.jobKind.a14),
+      s4Variant (c.jobKind.s4Variant),
+      originalSettings (c.settings),
+      jobSettings (c.settings)
 {
 }
 
-JobThread::~JobThread() = default;
+JobThread::~JobThread()
+{
+    // Subclasses have stopped the thread already; this only leaves the registry.
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard (r.lock);
+    r.threads.erase (jobNumber);
+}
 
 void JobThread::sendLog (void* context, const juce::String& message)
 {
     static_cast<Orvelant*> (context)->sendActionMessage ("MSG:" + message);
 }
 
-void JobThread::sendMessage (void* context, Session&, const juce::String& text)
+void JobThread::sendMessage (void* context, Session& session, const juce::String& text)
 {
-    static_cast<juce::ActionBroadcaster*> (context)->sendActionMessage (text);
+    auto* thread = dynamic_cast<JobThread*> (session.getWorkerThread());
+    static_cast<juce::ActionBroadcaster*> (context)->sendActionMessage (
+        JobMessage::frameQuestion (thread != nullptr ? thread->jobNumber : 0, text));
 }
 
 void JobThread::sendProgress (int phase, void* context, void* session, const juce::String& destinationPath,
@@ -37,13 +78,70 @@ void JobThread::sendProgress (int phase, void* context, void* session, const juc
         ProgressEvent::make (phase, destinationPath, downloaded, totalSize, elapsed));
 }
 
+//==============================================================================
+void JobThread::requestStop()
+{
+    signalThreadShouldExit();
+    notify();
+}
+
+bool JobThread::isWaiting() const
+{
+    std::lock_guard<std::mutex> guard (sessionLock);
+    return runningSession != nullptr && runningSession->isWaitingForAnswer() && ! threadShouldExit();
+}
+
+bool JobThread::isWaitingForAnswer (int number)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard (r.lock);
+    auto found = r.threads.find (number);
+    return found != r.threads.end() && found->second->isWaiting();
+}
+
+bool JobThread::answerQuestion (int number, int buttonCode)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> guard (r.lock);
+    auto found = r.threads.find (number);
+
+    if (found == r.threads.end())
+        return false;
+
+    auto& thread = *found->second;
+    std::lock_guard<std::mutex> sessionGuard (thread.sessionLock);
+
+    if (thread.runningSession == nullptr || ! thread.runningSession->isWaitingForAnswer() || thread.threadShouldExit())
+        return false;
+
+    thread.runningSession->answerMessage (buttonCode);
+    return true;
+}
+
+void JobThread::applySettingsChanges (SettingsBlock& target) const
+{
+    jassert (! isThreadRunning());
+
+    // Only what the engine itself changes; anything the user changed meanwhile stays.
+    auto copyChanged = [] (const juce::String& before, const juce::String& after, juce::String& into)
+    {
+        if (after != before)
+            into = after;
+    };
+
+    copyChanged (originalSettings.system32Path, jobSettings.system32Path, target.system32Path);
+    copyChanged (originalSettings.system64Path, jobSettings.system64Path, target.system64Path);
+    copyChanged (originalSettings.token, jobSettings.token, target.token);
+    copyChanged (originalSettings.hash, jobSettings.hash, target.hash);
+}
+
+//==============================================================================
 void JobThread::run()
 {
-    auto& settings = controller.settings;
-    auto session = std::make_unique<Session> (&settings, LogCallback (&JobThread::sendLog, &controller));
+    auto session = std::make_unique<Session> (&jobSettings, LogCallback (&JobThread::sendLog, &controller));
     controller.currentSession = session.get();
 
-    session->setBatchIndex (controller.batchIndex);
+    session->setBatchIndex (batchIndex);
     session->setWorkerThread (this);
     session->setMessageContext (&messageContext, listenerKind);
     session->setMessageCallback (&JobThread::sendMessage);
@@ -55,13 +153,22 @@ void JobThread::run()
 
     if (withProductKind)
     {
-        auto& kind = controller.jobKind;
-        session->setProductKind (kind.s3, kind.sorvex, kind.s4, kind.a14);
-        session->setS4Variant (kind.s4Variant);
+        session->setProductKind (s3, sorvex, s4, a14);
+        session->setS4Variant (s4Variant);
     }
 
-    auto result = runOperation (*session, settings.userName, settings.password);
+    {
+        std::lock_guard<std::mutex> guard (sessionLock);
+        runningSession = session.get();
+    }
+
+    result = runOperation (*session, jobSettings.userName, jobSettings.password);
     getErrorText() = result;
+
+    {
+        std::lock_guard<std::mutex> guard (sessionLock);
+        runningSession = nullptr;
+    }
 
     controller.currentSession = nullptr;
     session.reset();

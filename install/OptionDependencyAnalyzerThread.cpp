@@ -2,16 +2,18 @@
 #include "app/Orvelant.h"
 
 OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (Orvelant& c, const juce::String& item, int grantMask,
-                                                                int targetMask, const juce::String& master)
-    : JobThread ("orvelant_" + item + "_install_analyze", c, c, mainController, true),
+                                                                int targetMask, const juce::String& master,
+                                                                juce::ActionBroadcaster& questions)
+    : JobThread ("orvelant_" + item + "_install_analyze", c, questions, mainController, true),
       masterId (master), itemId (item), grantMaskNum (grantMask), targetMaskNum (targetMask), mode (installMode)
 {
     startThread();
 }
 
 OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (Orvelant& c, const juce::String& release,
-                                                                const juce::String& history)
-    : JobThread ("orvelant_" + release + "_update_analyze", c, c, mainController, true),
+                                                                const juce::String& history,
+                                                                juce::ActionBroadcaster& questions)
+    : JobThread ("orvelant_" + release + "_update_analyze", c, questions, mainController, true),
       releaseId (release), historyPath (history), mode (updateMode)
 {
     startThread();

@@ -3,7 +3,8 @@
 #include "JobThread.h"
 
 /** Works out the installation queue of an install or an update (Session::analyzeOptionDependencies)
-    before it runs. Its messages go to the controller; it sends no progress events. The result
+    before it runs. It counts as the controller's job (listener kind 4, no progress events); its
+    questions go to the starter's job channel, where they are answered. The result
     becomes the install error text (install mode) or the update error text (update mode). */
 class OptionDependencyAnalyzerThread  : public JobThread
 {
@@ -16,10 +17,12 @@ public:
 
     /** Install mode; starts at once. */
     OptionDependencyAnalyzerThread (Orvelant& controller, const juce::String& itemId, int grantMaskNum,
-                                    int targetMaskNum, const juce::String& masterId);
+                                    int targetMaskNum, const juce::String& masterId,
+                                    juce::ActionBroadcaster& questionChannel);
 
     /** Update mode; starts at once. */
-    OptionDependencyAnalyzerThread (Orvelant& controller, const juce::String& releaseId, const juce::String& historyPath);
+    OptionDependencyAnalyzerThread (Orvelant& controller, const juce::String& releaseId, const juce::String& historyPath,
+                                    juce::ActionBroadcaster& questionChannel);
 
     ~OptionDependencyAnalyzerThread() override;
 

@@ -30,6 +30,7 @@ void OptionsInstaller::showQueue()
 
 juce::String OptionsInstaller::processQueue()
 {
+    juce::Component::SafePointer<OptionsInstaller> self (this);
     statusWord = "finished";
     jobsRun = 0;
     juce::String error;
@@ -75,7 +76,10 @@ juce::String OptionsInstaller::processQueue()
             runUpdateJob (job.getProperty ("releaseid", {}).toString(), historyPath);
         }
 
-        if (stopRequested)
+        if (self == nullptr)
+            return {};     // its starter went with the view; the starter's end cleaned up
+
+        if (stopRequested || controller.isClosing())
         {
             statusWord = "stopped";
             break;
@@ -93,16 +97,34 @@ juce::String OptionsInstaller::processQueue()
     return error;
 }
 
-void OptionsInstaller::waitFor (juce::Thread& thread)
+bool OptionsInstaller::waitFor (juce::Thread& thread, const std::function<bool()>& ownerAlive)
 {
-    while (thread.isThreadRunning())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    for (;;)
+    {
+        if (! ownerAlive())
+            return false;
+
+        if (! thread.isThreadRunning())
+            return true;
+
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (2))
+        {
+            if (! ownerAlive())
+                return false;
+
+            if (auto* job = dynamic_cast<JobThread*> (&thread))
+                job->requestStop();
+
+            thread.waitForThreadToExit (20);
+        }
+    }
 }
 
 void OptionsInstaller::runInstallJob (const juce::String& itemId, int grantMaskNum, int targetMaskNum,
                                       const juce::String& masterId)
 {
     juce::ignoreUnused (masterId);
+    juce::Component::SafePointer<OptionsInstaller> self (this);
     controller.pendingCacheChanges.clear();
 
     starter.setJobProgress (0.0);
@@ -110,20 +132,27 @@ void OptionsInstaller::runInstallJob (const juce::String& itemId, int grantMaskN
     installThread = std::make_unique<InstallProductThread> (controller, itemId, grantMaskNum, targetMaskNum,
                                                             starter.getJobChannel(), starter.getListenerKind());
     ++jobsRun;
-    waitFor (*installThread);
+
+    if (! waitFor (*installThread, [self] { return self != nullptr; }))
+        return;
+
+    installThread->applySettingsChanges (controller.settings);
+    installThread.reset();
+    controller.applyPendingCacheChanges();
 
     if (controller.installError.isNotEmpty())
     {
-        controller.showMessage (getStatusDescription (controller.installError));
-
         if (controller.installAllFlag)
             controller.installAllCancelFlag = true;
+
+        if (! controller.isClosing())
+            controller.showMessage (getStatusDescription (controller.installError));
+
+        if (self == nullptr)
+            return;
     }
 
     starter.setJobProgress (100.0);
-    installThread.reset();
-
-    controller.getScanner().updateCache (controller.pendingCacheChanges);
     controller.showStatus ("Checking products");
     controller.refreshViews();
 }
@@ -133,23 +162,35 @@ void OptionsInstaller::runUpdateJob (const juce::String& releaseId, const juce::
     if (Session::readHistoryReleaseId (historyPath) == releaseId)
         return;
 
+    juce::Component::SafePointer<OptionsInstaller> self (this);
+
     // The busy flag stays set until the whole queue has run, so no other job starts in between.
     controller.busyFlag = true;
+    controller.pendingCacheChanges.clear();
     starter.setJobProgress (0.0);
     updateThread = std::make_unique<InstallUpdateThread> (controller, releaseId, historyPath,
                                                           starter.getJobChannel(), starter.getListenerKind());
     ++jobsRun;
-    waitFor (*updateThread);
+
+    if (! waitFor (*updateThread, [self] { return self != nullptr; }))
+        return;
+
+    updateThread->applySettingsChanges (controller.settings);
+    updateThread.reset();
+    controller.applyPendingCacheChanges();
 
     if (controller.updateError.isNotEmpty())
     {
         controller.updateAllCancelFlag = true;
-        controller.showMessage (getStatusDescription (controller.updateError));
+
+        if (! controller.isClosing())
+            controller.showMessage (getStatusDescription (controller.updateError));
+
+        if (self == nullptr)
+            return;
     }
 
     starter.setJobProgress (100.0);
-    updateThread.reset();
-
     controller.showStatus ("Checking products");
     controller.refreshViews();
 }
@@ -159,8 +200,8 @@ void OptionsInstaller::stop()
     stopRequested = true;
 
     if (installThread != nullptr)
-        installThread->stopThread (-1);
+        installThread->requestStop();
 
     if (updateThread != nullptr)
-        updateThread->stopThread (-1);
+        updateThread->requestStop();
 }

@@ -37,8 +37,15 @@ public:
     /** Moves an installed product to the release, unless its history file names it already. */
     void runUpdateJob (const juce::String& releaseId, const juce::String& historyPath);
 
-    /** Stops the current job (waiting for its thread) and the rest of the queue. */
+    /** Stops the current job and the rest of the queue; returns at once (the job's thread ends
+        at its next check and is joined by the run that waits for it). */
     void stop();
+
+    /** Keeps the message loop running in 2 ms slices until the thread has ended; returns false
+        as soon as ownerAlive says the thread's owner has gone (the thread with it). Once the
+        application is quitting the loop no longer dispatches: the job is then stopped and
+        waited for in short sleeps instead of spinning. */
+    static bool waitFor (juce::Thread& thread, const std::function<bool()>& ownerAlive);
 
     bool isStopRequested() const noexcept       { return stopRequested; }
     int getJobType() const noexcept             { return jobType; }
@@ -50,7 +57,6 @@ public:
     int getJobsRun() const noexcept             { return jobsRun; }
 
 private:
-    void waitFor (juce::Thread& thread);
 
     Orvelant& controller;
     JobStarter& starter;

@@ -141,6 +141,9 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
 {
     for (;;)
     {
+        if (stopRequested())
+            return "ASTATUS100";
+
         clearReadOnly (destination);
 
         auto from = WinePaths::toHost (source);
@@ -165,7 +168,12 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
 
         log ("System error message: " + errorText);
 
-        if (askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName) == answerCancel)
+        auto answer = askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName);
+
+        if (stopRequested())
+            return "ASTATUS100";
+
+        if (answer == answerCancel)
             return "ASTATUS101 Installation canceled";
 
         messageAnswer = answerRetry;
@@ -248,6 +256,9 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
 
                 for (auto& file : files)
                 {
+                    if (stopRequested())
+                        return "ASTATUS100";
+
                     auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
                     auto from = workFolder + relative;
                     auto to = folder + relative;

@@ -322,6 +322,9 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
         auto answer = askUser ("MSG003;" + archive + ";" + failedName);
 
+        if (stopRequested())
+            return "ASTATUS100";
+
         if (answer == answerCancel)
             return "ASTATUS101 Installation canceled";
 

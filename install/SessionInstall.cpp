@@ -27,10 +27,25 @@ int Session::askUser (const juce::String& text)
         return answerCancel;
     }
 
+    answerGiven = false;
+    waitingForAnswer = true;
     messageCallback (messageContext, *this, text);
 
     if (workerThread != nullptr)
-        workerThread->wait (-1);
+    {
+        // A stop also wakes the worker: only a stored answer ends the wait, or the stop itself.
+        while (! answerGiven.load() && ! workerThread->threadShouldExit())
+            workerThread->wait (-1);
+    }
+
+    waitingForAnswer = false;
+
+    if (workerThread != nullptr && ! answerGiven.load())
+    {
+        log ("Job stopped while waiting for an answer");
+        messageAnswer = answerCancel;
+        return answerCancel;
+    }
 
     return messageAnswer.load();
 }
@@ -38,6 +53,7 @@ int Session::askUser (const juce::String& text)
 void Session::answerMessage (int buttonCode)
 {
     messageAnswer = buttonCode;
+    answerGiven = true;
 
     if (workerThread != nullptr)
         workerThread->notify();

@@ -101,7 +101,16 @@ juce::String Session::runExternalInstaller (const juce::StringArray& arguments, 
         return result;
     }
 
-    process.waitForExit (-1);
+    // The installer is the user's window: a stopped job stops waiting for it but leaves it open.
+    while (! process.waitForExit (200))
+    {
+        if (stopRequested())
+        {
+            log ("External installer still running - job stopped");
+            return "ASTATUS100";
+        }
+    }
+
     return process.getExitCode() != 0 ? juce::String ("External installer was canceled") : juce::String();
 }
 

@@ -24,6 +24,9 @@ juce::Result Session::makeSetups (const juce::Array<SetupItem>& items)
 
     for (const auto& item : items)
     {
+        if (stopRequested())
+            return juce::Result::fail ("ASTATUS100");
+
         SetupDescription description;
         description.name = "S4" + item.name;
         description.magic = item.magic;

@@ -292,6 +292,14 @@ public:
     void answerMessage (int buttonCode);
     int getMessageAnswer() const noexcept                               { return messageAnswer.load(); }
 
+    /** Sends a question or notice through the message callback and waits on the worker thread
+        until it is answered or the job is stopped. A stopped job's question counts as cancelled:
+        the stop's wake-up is never taken for an answer. */
+    int askUser (const juce::String& text);
+
+    /** True while the worker waits in askUser for an answer. */
+    bool isWaitingForAnswer() const noexcept                            { return waitingForAnswer.load(); }
+
     /** Position of the job in an install-all or update-all run (0 for a single job). */
     void setBatchIndex (int index)                                      { batchIndex = index; }
 
@@ -470,6 +478,7 @@ private:
     MessageCallback messageCallback = nullptr;
     URLDownloadThread::ProgressCallback progressCallback = nullptr;
     std::atomic<int> messageAnswer { answerRetry };
+    std::atomic<bool> answerGiven { false }, waitingForAnswer { false };
     float totalBytes = 0.0f, downloadedBytes = 0.0f;
     int batchIndex = 0;
     const juce::String tempWord { "temp" };
@@ -485,7 +494,6 @@ private:
     juce::StringArray ownInstallQueue, ownPendingCacheChanges;
 
     bool stopRequested() const;
-    int askUser (const juce::String& text);
     /** The body of "/getOrvelantRetrieveNew" for a product, its grant and its target mask. */
     juce::String makeRetrieveNewBody (const juce::String& itemId, int grantMaskNum, int targetMaskNum) const;
 

@@ -49,7 +49,8 @@ namespace
             { "fail",            StoreServer::ProviderFault::fail },
             { "noContentLength", StoreServer::ProviderFault::noContentLength },
             { "shortBody",       StoreServer::ProviderFault::shortBody },
-            { "corruptZip",      StoreServer::ProviderFault::corruptZip }
+            { "corruptZip",      StoreServer::ProviderFault::corruptZip },
+            { "slow",            StoreServer::ProviderFault::slow }
         };
 
         for (auto& n : names)
@@ -372,6 +373,16 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
                 }
 
                 return false;   // drops the connection with the body cut short
+            });
+            return;
+
+        case ProviderFault::slow:
+            res.set_content_provider (data->size(), "application/zip",
+                                      [data] (size_t offset, size_t, httplib::DataSink& sink)
+            {
+                constexpr size_t step = 16 * 1024;
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                return sink.is_writable() && sink.write (data->data() + offset, std::min (step, data->size() - offset));
             });
             return;
 

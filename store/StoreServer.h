@@ -39,7 +39,8 @@ public:
         fail,                 /**< answers 404 */
         noContentLength,      /**< sends the body without a Content-Length */
         shortBody,            /**< announces the full length and cuts the body short */
-        corruptZip            /**< serves bytes that are not a valid zip */
+        corruptZip,           /**< serves bytes that are not a valid zip */
+        slow                  /**< sends the archive at about 160 KiB a second */
     };
 
     StoreServer();

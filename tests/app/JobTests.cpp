@@ -29,10 +29,17 @@ namespace
             if (onProgress)
                 onProgress (e);
         }
-        void jobFinished (JobType type) override                   { finished.add (type); }
+        void jobFinished (JobType type) override
+        {
+            finished.add (type);
+
+            if (onFinished)
+                onFinished();      // may delete this starter, as a rebuilt view deletes its strips
+        }
 
         juce::Array<int> states, phases, finished;
         std::function<void (const ProgressEvent&)> onProgress;
+        std::function<void()> onFinished;
     };
 
     /** A controller over a program folder with the built skin, logged in to the demo store as
@@ -482,4 +489,240 @@ TEST_F (JobTest, AnInstalledOptionIsUpdatedAfterTheProductInOneRun)
     EXPECT_EQ (kestrel.getOptionsInstaller()->getJobType(), (int) OptionsInstaller::updateJob);
     EXPECT_TRUE (logged ("Update finished"));
     EXPECT_TRUE (logText().contains ("2. " + controller->installQueue[1]));
+}
+
+//==============================================================================
+// Faults of the job machinery: stops, answers, the cache, job kinds, the channel, strips that go
+// with their view, and the settings a job changes.
+
+namespace
+{
+    /** A job that asks one question and remembers the answer it got. */
+    struct AskingJob  : public JobThread
+    {
+        AskingJob (Orvelant& c, juce::ActionBroadcaster& channel, const String& q)
+            : JobThread ("asking", c, channel, purchasedStrip, false), question (q)
+        {
+            startThread();
+        }
+
+        ~AskingJob() override   { stopThread (10000); }
+
+        String runOperation (Session& session, const String&, const String&) override
+        {
+            answer = session.askUser (question);
+            return {};
+        }
+
+        String& getErrorText() override     { return error; }
+
+        const String question;
+        String error;
+        std::atomic<int> answer { -1 };
+    };
+
+    /** Waits, without dispatching, until the job waits for its answer. */
+    bool waitsForAnswer (const JobThread& job)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (JobThread::isWaitingForAnswer (job.getJobNumber()))
+                return true;
+
+            juce::Thread::sleep (5);
+        }
+
+        return false;
+    }
+
+    /** A folder where S3-HARP's descriptor must go: the copy fails as on a locked file. */
+    juce::File blockHarpDescriptor (Orvelant& controller)
+    {
+        auto blocked = WinePaths::toHost (controller.settings.s4RepositoryPath).getChildFile ("S3_CONCERTHARP.S2S");
+        blocked.createDirectory();
+        blocked.getChildFile ("keep").replaceWithText ("x");
+        return blocked;
+    }
+}
+
+TEST_F (JobTest, AStopWhileACopyQuestionIsOpenClosesTheQuestionAndEndsTheJob)
+{
+    blockHarpDescriptor (*controller);
+
+    for (auto options : { false, true })
+    {
+        controller->settings.options = options;
+        TestStarter strip (*controller, JobThread::purchasedStrip);
+        bool stillOpenAfterStop = false;
+
+        // the user presses Stop while the COPY ERROR box is open (the box stays unanswered)
+        dialogs.then ([&] (juce::DialogWindow& box)
+        {
+            strip.installClicked ({});
+            stillOpenAfterStop = box.isCurrentlyModal();
+        });
+
+        auto started = juce::Time::getMillisecondCounter();
+        strip.installClicked (requestFor ("S3-HARP"));
+        ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 60000)) << "options " << options;
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 30000u);
+        EXPECT_FALSE (stillOpenAfterStop) << "the question of a stopped job closes";
+        EXPECT_EQ (controller->installError, "ASTATUS100");
+        EXPECT_TRUE (dialogs.shown.size() >= 1 && dialogs.shown[0].lines[0].startsWith ("COPY ERROR"));
+        EXPECT_TRUE (historyFiles().isEmpty());
+        EXPECT_FALSE (controller->busyFlag);
+        dialogs.shown.clear();
+    }
+}
+
+TEST_F (JobTest, EachAnswerGoesToTheJobThatAsked)
+{
+    TestStarter first (*controller, JobThread::purchasedStrip), second (*controller, JobThread::purchasedStrip);
+    std::unique_ptr<AskingJob> a, b;
+
+    // While the first question is open a second job starts and asks too; then the first is
+    // answered Retry and the second Cancel.
+    dialogs.then ([&] (juce::DialogWindow& box)
+    {
+        b = std::make_unique<AskingJob> (*controller, second.getJobChannel(), "MSG004;Access denied;c:\\b.dll");
+        ASSERT_TRUE (waitsForAnswer (*b));
+        box.exitModalState (OrvelantMessageEx::retry);     // the second question is posted, not yet shown
+    });
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::cancel));
+
+    a = std::make_unique<AskingJob> (*controller, first.getJobChannel(), "MSG001;Access denied;a.dll;a.dll");
+    ASSERT_TRUE (dispatchUntil ([&] { return a->answer != -1 && b != nullptr && b->answer != -1; }, 20000));
+    EXPECT_EQ (a->answer, (int) Session::answerRetry);
+    EXPECT_EQ (b->answer, (int) Session::answerCancel);
+}
+
+TEST_F (JobTest, QuestionsAreNeverTakenForProgressEvents)
+{
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+
+    AskingJob job (*controller, strip.getJobChannel(), "{\"phase\": this is a notice, not an event}");
+    ASSERT_TRUE (dispatchUntil ([&] { return job.answer != -1; }, 20000)) << "the worker got its answer";
+    EXPECT_EQ (job.answer, (int) Session::answerOk);
+    ASSERT_EQ (dialogs.shown.size(), 1);
+    EXPECT_EQ (dialogs.shown[0].lines[0], job.question);
+    EXPECT_TRUE (strip.phases.isEmpty());
+
+    // a damaged event is logged and dropped; nothing waits on it
+    strip.getJobChannel().sendActionMessage ("{\"phase\":");
+    EXPECT_TRUE (logged ("Malformed progress event ignored"));
+}
+
+TEST_F (JobTest, AQuestionOfAStoppedJobIsNotShown)
+{
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    auto job = std::make_unique<AskingJob> (*controller, strip.getJobChannel(), "MSG004;Access denied;c:\\x.dll");
+    ASSERT_TRUE (waitsForAnswer (*job));
+
+    // stopped before its question reached the message thread
+    job->requestStop();
+    job->waitForThreadToExit (5000);
+    EXPECT_EQ (job->answer, (int) Session::answerCancel) << "the stop's wake-up is no answer";
+
+    EXPECT_TRUE (logged ("Question of a stopped job not shown"));
+    EXPECT_TRUE (dialogs.shown.isEmpty());
+}
+
+TEST_F (JobTest, EveryFinishedJobUpdatesTheCacheWithWhatIsOnDisk)
+{
+    controller->settings.options = false;
+    controller->settings.cache = true;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+
+    strip.installClicked (requestFor ("S3-HARP"));
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 120000));
+    ASSERT_EQ (controller->installError, "");
+    EXPECT_TRUE (logged ("Scanner::updateCache() - cache will be updated"));
+
+    // a direct update too
+    auto history = WinePaths::toWindows (WinePaths::toHost (controller->settings.s4RepositoryPath).getChildFile (historyFiles()[0]));
+    controller->getLogFile().getFile().replaceWithText ({});
+    TestStarter updates (*controller, JobThread::updatesStrip);
+    updates.updateClicked ("3.0", history);
+    ASSERT_TRUE (dispatchUntil ([&] { return updates.getJobState() == JobStarter::idle; }, 120000));
+    ASSERT_EQ (controller->updateError, "");
+    EXPECT_TRUE (logged ("Scanner::updateCache() - cache will be updated"));
+
+    // a change the disk does not show is left out
+    controller->pendingCacheChanges = StringArray ({ "+c:\\JobsRepo\\NEVER.S2S" });
+    controller->applyPendingCacheChanges();
+    EXPECT_TRUE (logged ("Cache change left out - the disk disagrees: +c:\\JobsRepo\\NEVER.S2S"));
+}
+
+TEST_F (JobTest, AnUpdateRunsWithTheKindOfTheProductItUpdates)
+{
+    controller->settings.options = false;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    strip.installClicked (requestFor ("S3-HARP"));
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 120000));
+    auto history = WinePaths::toWindows (WinePaths::toHost (controller->settings.s4RepositoryPath).getChildFile (historyFiles()[0]));
+
+    // the last click was a Velta product in the S4 format
+    controller->setJobKind ("A", 14);
+    TestStarter updates (*controller, JobThread::updatesStrip);
+    updates.updateClicked ("3.0", history);
+
+    auto& k = controller->jobKind;
+    EXPECT_EQ (juce::Array<bool> ({ k.s3, k.sorvex, k.s4, k.a14 }), juce::Array<bool> ({ true, false, false, false }));
+    ASSERT_TRUE (dispatchUntil ([&] { return updates.getJobState() == JobStarter::idle; }, 120000));
+    EXPECT_EQ (controller->updateError, "");
+    EXPECT_EQ (Session::readHistoryReleaseId (history), "3.0");
+}
+
+TEST_F (JobTest, AStripDeletedWhenItsJobEndsLeavesTheQueueGoingOn)
+{
+    controller->settings.options = false;
+
+    // The first strip goes with its view when its job ends (as a rebuilt view deletes its
+    // strips); its memory is scribbled over so that any later use of it shows.
+    alignas (TestStarter) unsigned char storage[sizeof (TestStarter)];
+    auto* first = new (storage) TestStarter (*controller, JobThread::purchasedStrip);
+    TestStarter second (*controller, JobThread::purchasedStrip);
+    bool firstGone = false;
+
+    first->onFinished = [&]
+    {
+        // this closure lives in the strip: copy what it needs before the strip goes
+        auto* memory = storage;
+        auto* gone = &firstGone;
+        auto* strip = first;
+
+        strip->~TestStarter();
+        std::memset (memory, 0xa5, sizeof (TestStarter));
+        *gone = true;
+    };
+
+    first->installClicked (requestFor ("S3-HARP"));
+    second.installClicked (requestFor ("S3-BRASS"));
+    ASSERT_EQ (second.getJobState(), JobStarter::queued);
+
+    ASSERT_TRUE (dispatchUntil ([&] { return firstGone; }, 120000));
+    ASSERT_TRUE (dispatchUntil ([&] { return second.finished.size() == 1 && ! controller->busyFlag; }, 120000));
+    EXPECT_EQ (historyFiles().size(), 2);
+}
+
+TEST_F (JobTest, SystemFoldersAJobChangesReachTheSettingsOnlyWhenItEnds)
+{
+    controller->settings.options = false;
+    const auto before32 = controller->settings.system32Path, before64 = controller->settings.system64Path;
+    TestStarter strip (*controller, JobThread::purchasedStrip);
+    StringArray seenWhileRunning;
+    strip.onProgress = [&] (const ProgressEvent&) { seenWhileRunning.addIfNotAlreadyThere (controller->settings.system32Path); };
+
+    // Raven brings its framework, which leaves the system folders for folders of its own
+    strip.installClicked (requestFor ("VELTA-RAVEN", 4));
+    ASSERT_TRUE (dispatchUntil ([&] { return strip.getJobState() == JobStarter::idle; }, 180000));
+    ASSERT_EQ (controller->installError, "");
+
+    EXPECT_EQ (seenWhileRunning, StringArray (before32)) << "the worker never wrote the controller's settings";
+    EXPECT_NE (controller->settings.system32Path, before32);
+    EXPECT_NE (controller->settings.system64Path, before64);
+    EXPECT_TRUE (controller->saveSettings());
+    EXPECT_TRUE (WinePaths::toHost (controller->settings.settingsFile).loadFileAsString().contains (controller->settings.system32Path));
 }

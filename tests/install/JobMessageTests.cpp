@@ -101,15 +101,45 @@ TEST (JobChannelTest, ProgressGoesToTheStarterButNeverFromTheAnalysis)
         JobThread::sendProgress (1, &channel, &session, "c:\\Stage\\a.zip", 1.0f, 2.0f, 0.0);
     }
 
-    // questions go to the context whatever its kind
+    // questions go to the context whatever its kind, framed with the asking job's number
     JobThread::sendMessage (&channel, session, "MSG002");
 
     // delivered in the order sent: once the question is in, everything before it is too
-    for (int i = 0; i < 2000 && ! received.messages.contains ("MSG002"); ++i)
+    for (int i = 0; i < 2000 && ! received.messages.contains ("ASK:0:MSG002"); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     channel.removeActionListener (&received);
 
     ASSERT_EQ (received.messages.size(), 4) << received.messages.joinIntoString ("\n");
     EXPECT_EQ (received.messages[0], "{\"phase\":1,\"filename\":\"c:/Stage/a.zip\",\"size\":1,\"totalsize\":2,\"elapsed\":0}");
-    EXPECT_EQ (received.messages[3], "MSG002");
+    EXPECT_EQ (received.messages[3], "ASK:0:MSG002");
+}
+
+TEST (JobChannelTest, QuestionsKeepTheirTextAndTheirJob)
+{
+    struct Case { const char* message; bool isQuestion; int job; const char* text; };
+    const Case cases[] = {
+        { "ASK:7:MSG001;Access denied;a;b", true, 7, "MSG001;Access denied;a;b" },
+        { "ASK:12:{\"phase\":1}", true, 12, "{\"phase\":1}" },     // a question that looks like an event
+        { "ASK:3:", true, 3, "" },
+        { "ASK:3:a:b", true, 3, "a:b" },
+        { "{\"phase\":1}", false, 0, "" },
+        { "MSG002", false, 0, "" },
+        { "ASK:x:MSG002", false, 0, "" },
+        { "ASK::MSG002", false, 0, "" },
+        { "ASK:5", false, 0, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        int job = 0;
+        juce::String text;
+        EXPECT_EQ (JobMessage::unframeQuestion (c.message, job, text), c.isQuestion) << c.message;
+
+        if (c.isQuestion)
+        {
+            EXPECT_EQ (job, c.job) << c.message;
+            EXPECT_EQ (text, c.text) << c.message;
+            EXPECT_EQ (JobMessage::frameQuestion (c.job, c.text), c.message);
+        }
+    }
 }
