@@ -323,6 +323,9 @@ public:
         products (OrvelantUpdatesView.cpp). */
     void buildUpdatesView();
 
+    /** Builds the updates view's strips from the updates lists as they are. */
+    void buildUpdatesStrips();
+
     /** Removes and deletes the updates view's strips. */
     void clearUpdatesStrips();
 

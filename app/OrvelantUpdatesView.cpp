@@ -17,9 +17,13 @@ void Orvelant::clearUpdatesStrips()
 
 void Orvelant::buildUpdatesView()
 {
-    clearUpdatesStrips();
     classifyUpdates();
+    buildUpdatesStrips();
+}
 
+void Orvelant::buildUpdatesStrips()
+{
+    clearUpdatesStrips();
     auto& lists = updatesLists;
 
     auto add = [this] (OrvelantStrip* strip, StripKind kind)

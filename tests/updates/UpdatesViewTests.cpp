@@ -12,6 +12,8 @@
 #include "scanner/Scanner.h"
 #include "server/InstalledProduct.h"
 #include "server/Session.h"
+#include "server/StatusTable.h"
+#include "install/ProgressEvent.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
 #include "ui/LabelStrip.h"
@@ -311,4 +313,123 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     EXPECT_FALSE (controller->getScanner().getProductFiles().contains (raven.upToLastOccurrenceOf (".", false, false) + ".S2S", true));
     EXPECT_NE (strip ("Concert Harp S3"), nullptr);
     EXPECT_TRUE (dialogs.shown.isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+    /** The action messages the controller posts, while it does not handle them itself. */
+    struct Recorder  : public juce::ActionListener
+    {
+        explicit Recorder (Orvelant& c)  : controller (c)
+        {
+            controller.removeActionListener (&controller);
+            controller.addActionListener (this);
+        }
+
+        ~Recorder() override
+        {
+            controller.removeActionListener (this);
+            controller.addActionListener (&controller);
+        }
+
+        void actionListenerCallback (const String& m) override   { messages.add (m); }
+
+        Orvelant& controller;
+        StringArray messages;
+    };
+
+    /** A descriptor and a history file of the library at a release, as an install leaves them. */
+    String placeHarp (const String& folder, const String& releaseId)
+    {
+        auto descriptor = folder + "S3_CONCERTHARP.S2S";
+        WinePaths::toHost (descriptor).replaceWithText ("ORVELANT-DESCRIPTOR 1\r\n");
+        WinePaths::toHost (folder + "S3_CONCERTHARP.orv")
+            .replaceWithText ("{\"itemId\":\"S3-HARP\",\"detail\":{\"items\":[{\"releaseId\":\"" + releaseId
+                              + "\"}],\"targetMasterId\":\"S3_CONCERTHARP\"}}");
+        return descriptor;
+    }
+}
+
+TEST_F (UpdatesViewTest, AFailedExchangeIsShownAndALoginErrorLeadsBackToTheLogin)
+{
+    placeHarp (repository, "3.0");
+    store.setAnswerFault ("/getOrvelantMap", StoreServer::AnswerFault::failureEnvelope, "STATUS500");
+    controller->settings.status = false;
+
+    {
+        Recorder recorder (*controller);
+        EXPECT_EQ (controller->refreshUserStateFull ("*.S2S", true), "STATUS500");
+        dispatchUntil ([] { return false; }, 200);
+
+        EXPECT_EQ (dialogs.messages(), StringArray ({ getStatusDescription ("STATUS500") }));
+        EXPECT_TRUE (logText().contains ("User state request error: STATUS500"));
+        EXPECT_TRUE (controller->settings.status) << "the user stays logged in";
+        EXPECT_TRUE (controller->getUpdatesStrips().isEmpty());
+        EXPECT_TRUE (recorder.messages.isEmpty());
+    }
+
+    store.setAnswerFault ("/getOrvelantMap", StoreServer::AnswerFault::failureEnvelope, "STATUS600");
+
+    {
+        Recorder recorder (*controller);
+        EXPECT_EQ (controller->refreshUserStateFull ("*.S2S", true), "STATUS600");
+        EXPECT_TRUE (dispatchUntil ([&] { return recorder.messages.contains ("show_login_dialog_reset"); }));
+        EXPECT_EQ (dialogs.messages().size(), 2);
+    }
+
+    // the server answers again: the product is there
+    store.resetFaults();
+    EXPECT_EQ (controller->refreshUserStateFull ("*.S2S", true), "");
+    EXPECT_NE (strip ("Concert Harp S3"), nullptr);
+}
+
+TEST_F (UpdatesViewTest, RefreshUpdateStripsOnlyOnTheUpdatesView)
+{
+    placeHarp (repository, "3.0");
+    showUpdatesView();
+    auto* before = strip ("Concert Harp S3");
+    ASSERT_NE (before, nullptr);
+    EXPECT_EQ (before->getKind(), (int) UpdatesProductStrip::upgradeKind);
+
+    // another view: nothing changes, the step flag stays
+    controller->setCurrentView (Orvelant::purchasedView);
+    controller->updateAllStepFlag = true;
+    juce::Component::SafePointer<UpdatesProductStrip> kept (before);
+    controller->actionListenerCallback ("refresh_update_strips");
+    EXPECT_EQ (kept.getComponent(), before);
+    EXPECT_TRUE (controller->updateAllStepFlag);
+
+    // the updates view: rebuilt from the results held (no request), with the history read again
+    WinePaths::toHost (repository + "S3_CONCERTHARP.orv")
+        .replaceWithText ("{\"itemId\":\"S3-HARP\",\"detail\":{\"items\":[{\"releaseId\":\"3.1\"}]}}");
+    store.clearRequestLog();
+    controller->setCurrentView (Orvelant::updatesView);
+    controller->actionListenerCallback ("refresh_update_strips");
+    EXPECT_EQ (kept.getComponent(), nullptr);
+    EXPECT_FALSE (controller->updateAllStepFlag);
+    ASSERT_NE (strip ("Concert Harp S3"), nullptr);
+    EXPECT_EQ (strip ("Concert Harp S3")->getKind(), (int) UpdatesProductStrip::installedKind);
+    EXPECT_TRUE (store.getRequestLog().isEmpty());
+}
+
+TEST_F (UpdatesViewTest, DownloadProgressOnTheStrip)
+{
+    placeHarp (repository, "3.0");
+    showUpdatesView();
+    auto* harp = strip ("Concert Harp S3");
+    ASSERT_NE (harp, nullptr);
+    EXPECT_FALSE (harp->getDownloadBar().isVisible());
+
+    const float mb = 1048576.0f;
+    harp->getJobChannel().sendActionMessage (ProgressEvent::make (1, "c:/UpdatesStage/a.zip", 5 * mb, 10 * mb, 0.0));
+    ASSERT_TRUE (dispatchUntil ([&] { return harp->getDownloadBar().isVisible(); }));
+    EXPECT_EQ (harp->getDownloadBar().getPercent(), 50.0);
+    EXPECT_EQ (harp->getStatusText(), "5 of 10 MB ");
+    EXPECT_TRUE (logText().contains ("5 of 10 MB \n"));
+
+    harp->getJobChannel().sendActionMessage (ProgressEvent::make (4, "c:/UpdatesStage/a.zip", 5 * mb, 10 * mb, 0.0));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! harp->getDownloadBar().isVisible(); }));
+    EXPECT_EQ (harp->getStatusText(), "5 of 10 MB ") << "a failure leaves the last line";
+    EXPECT_TRUE (logText().contains ("Download error - installation stopped\n"));
 }

@@ -1,0 +1,176 @@
+// Times, in the same run, building and drawing the updates view for N installed products (their
+// descriptors and history files on disk, classified as the view does) against creating and drawing
+// the same number of plain framework labels, and prints the ratio. The view is drawn the way a user
+// sees it: one window-sized page after another, from the top to the end of the content.
+//
+// Usage (it needs a display for the framework's fonts):
+//   xvfb-run -a build/bin/views_bench [products] [rounds]
+
+#include "app/Orvelant.h"
+#include "platform/WinePaths.h"
+#include "server/InstalledProduct.h"
+#include "ui/OrvelantStrip.h"
+#include "ui/UpdatesLists.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+    constexpr int pageWidth = 1400, pageHeight = 900;
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    /** Paints the component page by page, as scrolling through it shows it. */
+    void drawPages (juce::Component& content, juce::Image& page)
+    {
+        for (int top = 0; top < content.getHeight(); top += pageHeight)
+        {
+            juce::Graphics g (page);
+            g.fillAll (juce::Colours::white);
+            g.setOrigin ({ 0, -top });
+            g.reduceClipRegion (0, top, pageWidth, pageHeight);
+            content.paintEntireComponent (g, false);
+        }
+    }
+
+    /** N installed products in a folder of the prefix: a third with a newer release, a third up to
+        date (history files written over the last two years), the rest to install again or owned by
+        nobody. Each offers three releases with a description of a few lines. */
+    void makeProducts (int count, juce::OwnedArray<InstalledProduct>& products, juce::StringArray& owned)
+    {
+        auto folder = WinePaths::toHost ("c:\\BenchRepository");
+        folder.deleteRecursively();
+        folder.createDirectory();
+        auto now = juce::Time::getCurrentTime();
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto masterId = "BENCH_PRODUCT_" + juce::String (i).paddedLeft ('0', 4);
+            auto* product = new InstalledProduct();
+            product->key = "BENCH-" + juce::String (i);
+            products.add (product);
+
+            auto* entry = new InstalledEntry();
+            entry->path = "c:\\BenchRepository\\" + masterId + ".S2S";
+            entry->name = "Bench Product " + juce::String (i);
+            entry->releaseId = "2.1";
+            entry->releaseMasterId = masterId;
+
+            for (auto* id : { "2.1", "2.0", "1.9" })
+            {
+                auto* release = new UpdateRelease();
+                release->releaseId = id;
+                release->releaseDate = "20240611";
+                release->releaseSize = 42.0f;
+                release->releaseLongDesc = "Release " + juce::String (id) + " of bench product " + juce::String (i)
+                    + " with improved algorithms, lower processor load on long tails, a freeze control and many"
+                      " preset fixes; experimental surround modes for every supported plug-in format.";
+                entry->availableUpdates.releases.add (release);
+            }
+
+            product->insertSorted (entry);
+            WinePaths::toHost (entry->path).replaceWithText ("ORVELANT-DESCRIPTOR 1\r\n");
+
+            if (i % 6 != 5)
+                owned.add (masterId);
+
+            if (i % 6 < 4)
+            {
+                auto installed = i % 3 == 0 ? "2.0" : "2.1";
+                auto history = WinePaths::toHost (entry->getHistoryPath());
+                history.replaceWithText ("{\"itemId\":\"BENCH-" + juce::String (i) + "\",\"detail\":{\"items\":[{\"releaseId\":\""
+                                         + juce::String (installed) + "\"}]}}");
+                history.setLastModificationTime (now - juce::RelativeTime::days ((i * 7) % 730));
+            }
+        }
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi (argv[1]) : 500;
+    const int rounds = argc > 2 ? std::atoi (argv[2]) : 5;
+
+    // A home and prefix of our own: nothing of the user's is touched.
+    auto root = juce::File::createTempFile ("views-bench");
+    root.createDirectory();
+    setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+    setenv ("WINEPREFIX", root.getChildFile ("prefix").getFullPathName().toRawUTF8(), 1);
+    root.getChildFile ("home").createDirectory();
+
+    int exitCode = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+
+        auto program = root.getChildFile ("program");
+        auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
+
+        if (! builtSkin.copyDirectoryTo (program.getChildFile ("Resources/Skin")))
+        {
+            std::printf ("the skin is missing beside the program: %s\n", builtSkin.getFullPathName().toRawUTF8());
+            return 1;
+        }
+
+        Orvelant controller (WinePaths::toWindows (program));
+        controller.setBounds (0, 0, pageWidth, pageHeight);
+
+        juce::OwnedArray<InstalledProduct> products;
+        juce::StringArray owned;
+        makeProducts (count, products, owned);
+
+        juce::Image page (juce::Image::RGB, pageWidth, pageHeight, true);
+        std::vector<double> viewTimes, labelTimes;
+        int strips = 0;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            // the updates view: classification (history files read), strips, layout, every page drawn
+            auto start = juce::Time::getMillisecondCounterHiRes();
+            controller.getUpdatesLists().classify (products, owned);
+            controller.buildUpdatesStrips();
+            drawPages (controller, page);
+            viewTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+            strips = controller.getUpdatesStrips().size();
+            controller.clearUpdatesStrips();
+
+            // the same number of plain labels, one per product, laid out and drawn the same way
+            start = juce::Time::getMillisecondCounterHiRes();
+            {
+                juce::Component content;
+                juce::OwnedArray<juce::Label> labels;
+                int y = 30;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    auto* label = labels.add (new juce::Label ({}, "Bench Product " + juce::String (i)));
+                    label->setBounds (30, y, 400, 24);
+                    content.addAndMakeVisible (label);
+                    y += 34;
+                }
+
+                content.setBounds (0, 0, pageWidth, y);
+                drawPages (content, page);
+            }
+            labelTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        }
+
+        auto view = median (viewTimes), labels = median (labelTimes);
+        std::printf ("updates view, %d installed products (%d strips): %.1f ms (median of %d)\n", count, strips, view, rounds);
+        std::printf ("%d plain labels:                                 %.1f ms\n", count, labels);
+        std::printf ("ratio updates view / labels: %.2f\n", labels > 0.0 ? view / labels : 0.0);
+        exitCode = strips > 0 ? 0 : 1;
+    }
+
+    root.deleteRecursively();
+    return exitCode;
+}
