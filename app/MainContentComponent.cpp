@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
 #include "OrvelantMainProgressBar.h"
 #include "settings/AppFolders.h"
+#include "ui/FilterBox.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "server/Session.h"
 
@@ -53,6 +54,10 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     setNavigationEnabled (false);
 
+    // The purchased view's filter: shown only while that view is.
+    setFilterBox (std::make_unique<FilterBox> (*controller));
+    filterBox->setVisible (false);
+
     for (auto& b : buttons)
         b.addListener (this);
 
@@ -66,6 +71,9 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     viewport.setViewedComponent (controller.get(), false);
     viewport.setScrollBarsShown (true, false);
+
+    onShowSettings = [this] { controller->openSettingsDialog(); };
+    header->onSupportRequested = [this] { controller->showSupportDialog(); };
 
     buildSettingsMenu();
     controller->setCurrentView (Orvelant::homeView);
@@ -106,7 +114,7 @@ void MainContentComponent::buildSettingsMenu()
 
     settingsMenu.clear();
     settingsMenu.addItem (logoutId, "Logout (" + controller->settings.userName + ")");
-    settingsMenu.addItem (settingsId, "Settings", onShowSettings != nullptr);
+    settingsMenu.addItem (settingsId, "Settings");
     settingsMenu.addSeparator();
     settingsMenu.addSubMenu ("Help", help);
     settingsMenu.addSeparator();
@@ -191,7 +199,8 @@ void MainContentComponent::resized()
         x += b.getWidth() + 5;
     }
 
-    controller->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (controller->getContentHeight(), viewport.getHeight()));
+    // The current view's margins follow the width; the controller takes the content's size.
+    controller->layOutView();
 
     if (filterBox != nullptr)
         filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + 26);
@@ -255,7 +264,17 @@ void MainContentComponent::tabClicked (int view)
             filterBox->setVisible (! filterBox->isVisible());
 
             if (filterBox->isVisible())
-                filterBox->grabKeyboardFocus();
+            {
+                auto* box = dynamic_cast<FilterBox*> (filterBox.get());
+
+                if (box == nullptr)
+                    filterBox->grabKeyboardFocus();
+                else if (box->getEditor().getText().isNotEmpty())
+                    box->applyFilter();
+
+                if (box != nullptr)
+                    box->focusEditor();
+            }
         }
 
         return;
@@ -278,6 +297,9 @@ void MainContentComponent::tabClicked (int view)
     if (view == Orvelant::purchasedView)
     {
         controller->filterText.clear();
+
+        if (auto* box = dynamic_cast<FilterBox*> (filterBox.get()))
+            box->setFilterText ({});
 
         if (filterBox != nullptr)
             filterBox->setVisible (true);

@@ -66,7 +66,7 @@ public:
     /** How a settings-menu click shows the menu; tests replace it to pick an item. */
     std::function<int (const juce::PopupMenu&, juce::Component& target)> showMenu;
 
-    /** Opens the settings dialog from the menu; the menu item is disabled while it is unset. */
+    /** Opens the settings dialog from the menu (the controller's openSettingsDialog). */
     std::function<void()> onShowSettings;
 
     enum ButtonIndex { settingsButton, purgeButton, homeTab, purchasedTab, searchTab, updatesTab, numButtons };

@@ -7,6 +7,7 @@
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "ui/OrvelantStrip.h"
+#include "ui/ProductInfoStrip.h"
 #include "settings/AppFolders.h"
 #include "settings/SettingsFile.h"
 #include "platform/KnownFolders.h"
@@ -89,6 +90,7 @@ Orvelant::~Orvelant()
 
     removeActionListener (this);
     stopTimer();
+    clearStrips();
     saveSettings();
 
     statusBar.reset();

@@ -7,6 +7,7 @@
 #include "bmfont/BitmapFont.h"
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
+#include "ui/OrvelantStrip.h"
 #include <atomic>
 
 class Session;
@@ -21,6 +22,9 @@ class ChartServerTask;
 class ProductInfoServerTask;
 class OrvelantStrip;
 class JobStarter;
+class ProductInfoStrip;
+class SearchBoxStrip;
+class FilterBox;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -122,6 +126,24 @@ public:
     /** Runs the stage-area purge for the path (with a trailing separator), after a confirmation. */
     void purgeStageArea (const juce::String& path);
 
+    /** Shows the support dialog until it closes; a server chosen there is logged in to and the
+        view refreshed, and the old server is kept when that fails. */
+    void showSupportDialog();
+
+    /** Shows the settings dialog until it closes. */
+    void openSettingsDialog();
+
+    /** After the settings dialog's Save: checks the stage area again, places the header's
+        buttons for the new settings and refreshes the current view. */
+    void takeOverSettings();
+
+    /** Shows a native folder chooser and returns the chosen folder in Windows form, empty when
+        none was chosen. */
+    juce::String chooseFolder (const juce::String& title, const juce::String& initialFolder);
+
+    /** When set, chooseFolder asks this instead of the user (tests). */
+    std::function<juce::String (const juce::String& title, const juce::String& initialFolder)> folderChooser;
+
     /** Asks the application to quit, as closing the main window does. */
     void requestQuit();
 
@@ -133,6 +155,74 @@ public:
 
     /** The height the current view's strips need (30 without strips). */
     int getContentHeight() const noexcept               { return contentHeight; }
+
+    //==============================================================================
+    // The views (OrvelantViews.cpp, OrvelantBrowse.cpp; the purchased, updates and settings
+    // parts live in files of their own).
+
+    /** The strips of a view in layout order; nullptr for the product info view, which holds
+        one strip (getProductInfoStrip). The search view's first strip is its search box strip,
+        which lives as long as the controller. */
+    juce::OwnedArray<OrvelantStrip>* getStrips (int view) noexcept;
+
+    /** Appends a strip to a view: sets its kind, makes it a visible child, listens to it when
+        it broadcasts, and raises the view's common width to the strip's preferred width. */
+    OrvelantStrip* addStrip (int view, OrvelantStrip* strip, StripKind kind);
+
+    /** Removes and deletes the strips of one view (the search box strip stays, hidden). */
+    void clearStrips (int view);
+
+    /** Removes and deletes the strips of every view. */
+    void clearStrips();
+
+    /** The widest preferred width of a view's strips, and the margins that centre them. */
+    int getCommonWidth (int view) const noexcept        { return juce::isPositiveAndBelow (view, 6) ? commonWidths[view] : 0; }
+    void setCommonWidth (int view, int width) noexcept  { if (juce::isPositiveAndBelow (view, 6)) commonWidths[view] = width; }
+    OrvelantStrip::Margins getMargins (int view) const noexcept  { return juce::isPositiveAndBelow (view, 6) ? margins[view] : OrvelantStrip::Margins(); }
+
+    /** Recomputes the current view's margins from the viewport's width, places its strips and
+        sizes the controller to the content (the main content calls it when it is resized). */
+    void layOutView();
+
+    /** Where the strips of the current view go; returns the content height (the final y). */
+    int layOutStrips();
+
+    /** The view builders, run by refresh after their request succeeded. */
+    void buildChartView();
+    void buildSearchView();
+    void buildProductInfoView();
+    void buildPurchasedView();
+    void buildUpdatesView();
+
+    /** The step of refresh for the updates view (OrvelantUpdatesView.cpp). */
+    void refreshUpdatesView();
+
+    /** Fetches the purchased list (all items), into the purchased view's list or not; a failure
+        goes through handleRefreshError. */
+    juce::Result requestPurchased (bool toPurchasedView);
+
+    /** Up to three chart requests; builds the home view from the first that succeeds. */
+    void refreshHome();
+
+    /** A product row was clicked: remembers where the user was, shows the product's info. */
+    void openProductInfo (const juce::String& itemId);
+
+    /** "Go Back" of the product info view: returns to the last place of the view history. */
+    void goBack();
+
+    /** Opens a web address (http or https only) with the system's default handler. */
+    void openWebAddress (const juce::String& address);
+
+    /** Scrolls to the saved position when there is one, and forgets it. */
+    void restoreScrollPosition();
+
+    ProductInfoStrip* getProductInfoStrip() const noexcept  { return productInfoStrip.get(); }
+    SearchBoxStrip* getSearchBoxStrip() const noexcept;
+
+    /** The purchased view's filter box, owned by the main content (nullptr without one). */
+    FilterBox* getFilterBox() const noexcept;
+
+    void resized() override;
 
     /** The check for a newer program version, run at start-up; none is run while it is unset. */
     void setProgramUpdateCheck (std::unique_ptr<ProgramUpdateCheck> check);
@@ -302,10 +392,6 @@ public:
         the updates view when asked to. Returns the failure (already shown) or an empty text. */
     juce::String refreshUserStateFull (const juce::String& mask, bool buildView);
 
-    /** The Updates step of a refresh: the purchased list when the Session holds none, then the
-        full refresh with SEARCHMASK. */
-    juce::String refreshUpdatesView();
-
     /** "refresh_update_strips": on the updates view, rebuilds its strips from the results
         already held and ends the current update-all step. */
     void refreshUpdateStrips();
@@ -319,21 +405,11 @@ public:
 
     UpdatesLists& getUpdatesLists() noexcept            { return updatesLists; }
 
-    /** Builds the updates view's strips from a new classification of the Session's installed
-        products (OrvelantUpdatesView.cpp). */
-    void buildUpdatesView();
-
     /** Builds the updates view's strips from the updates lists as they are. */
     void buildUpdatesStrips();
 
-    /** Removes and deletes the updates view's strips. */
-    void clearUpdatesStrips();
-
-    /** Places the updates view's strips: centred at their common width, top to bottom. */
-    void layoutUpdatesView();
-
+    /** The updates view's strips, top to bottom. */
     const juce::OwnedArray<OrvelantStrip>& getUpdatesStrips() const noexcept   { return updatesStrips; }
-    int getUpdatesCommonWidth() const noexcept          { return updatesCommonWidth; }
 
     //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
@@ -343,6 +419,11 @@ public:
 private:
     void handleShowLoginDialog();
     void prepareRefresh();
+    void refreshCurrentView();
+    void refreshProductInfo();
+    void refreshSearch();
+    void detachFromStrip (OrvelantStrip& strip);
+    void refreshWhenNoBoxIsOpen();
     void finishRefresh();
 
     void construct (const juce::String& programFolder);
@@ -367,6 +448,12 @@ private:
     std::unique_ptr<ProgramUpdateCheck> programUpdateCheck;
     int currentView = homeView;
     int contentHeight = 30;
+
+    juce::OwnedArray<OrvelantStrip> purchasedStrips, updatesStrips, searchStrips, homeStrips;
+    std::unique_ptr<ProductInfoStrip> productInfoStrip;
+    int commonWidths[6] = {};
+    OrvelantStrip::Margins margins[6];
+    bool refreshWaiting = false;
     JobQueue jobQueue;
     juce::Array<JobStarter*> jobStarters;
     bool closingFlag = false, endingFlag = false, installAllRunning = false;
@@ -374,8 +461,6 @@ private:
     void startNextQueuedJob();
 
     UpdatesLists updatesLists;
-    juce::OwnedArray<OrvelantStrip> updatesStrips;
-    int updatesCommonWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

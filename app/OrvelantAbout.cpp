@@ -2,6 +2,7 @@
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "ui/HandLabel.h"
+#include "ui/OrvelantStrip.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& te
     if (auto* font = controller.getLoadedFont (Orvelant::linkFont))
     {
         auto label = std::make_unique<HandLabel> (text, font, address);
-        label->sizeToText();
+        label->setSize (font->getStringWidth (text), OrvelantStrip::getInkHeight (font));
         label->addActionListener (this);
         result = std::move (label);
     }
@@ -84,7 +85,16 @@ void OrvelantAbout::resized()
 
     for (int i = 0; i < 2; ++i)
     {
-        links[i]->setTopLeftPosition (labelX + ::labelWidth (controller, labels[i]) + linkGap, y);
+        // A link that would reach the right margin goes under its label instead.
+        auto x = labelX + ::labelWidth (controller, labels[i]) + linkGap;
+
+        if (x + links[i]->getWidth() > getWidth() - labelX)
+        {
+            x = labelX;
+            y += lineStep - 5;
+        }
+
+        links[i]->setTopLeftPosition (x, y);
         y += lineStep;
     }
 

@@ -70,7 +70,7 @@ void OrvelantApplication::MainWindow::place()
 
     // Limits for resizing by the user; a smaller restored size is left as it is.
     controller.constrainer.setMinimumWidth (WindowPlacement::defaultWidth);
-    controller.constrainer.setMinimumHeight (2 * controller.getHeaderHeight());
+    controller.constrainer.setMinimumHeight (controller.getHeaderHeight() + minimumViewHeight);
     setConstrainer (&controller.constrainer);
 
     setResizable (true, false);

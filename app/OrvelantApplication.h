@@ -48,6 +48,10 @@ public:
         /** Replaces the application's quit; tests set it. */
         std::function<void()> onQuit;
 
+        /** The least height below the header that the user can shrink the window to: room for
+            the view's top margin and a product row. */
+        static constexpr int minimumViewHeight = 240;
+
     private:
         void place();
 

@@ -8,6 +8,7 @@
 #include "OrvelantLogin.h"
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
+#include "platform/ShellOpen.h"
 #include "platform/WinePaths.h"
 
 void Orvelant::showMessage (const juce::String& text)
@@ -43,9 +44,16 @@ void Orvelant::showAboutDialog()
 void Orvelant::openAddress (const juce::String& address)
 {
     if (addressOpener)
+    {
         addressOpener (address);
-    else
-        juce::Process::openDocument (address, {});
+        return;
+    }
+
+    // A failure is only logged: the user sees that nothing opened.
+    juce::String error;
+
+    if (! ShellOpen::open (address, error))
+        log ("Orvelant::openAddress() - " + error);
 }
 
 void Orvelant::buildSettingsMenu()

@@ -118,17 +118,6 @@ void Orvelant::logout()
 }
 
 //==============================================================================
-void Orvelant::refresh()
-{
-    prepareRefresh();
-
-    // Each view adds its own request and strips here, once it exists.
-    if (currentView == updatesView)
-        refreshUpdatesView();
-
-    finishRefresh();
-}
-
 void Orvelant::prepareRefresh()
 {
     busyFlag = true;
@@ -187,6 +176,8 @@ void Orvelant::actionListenerCallback (const juce::String& message)
 
     if (message == "show_login_dialog_reset")
     {
+        clearStrips();
+
         if (auto* parent = getParentComponent())
             setBounds (parent->getLocalBounds());
 
@@ -212,6 +203,13 @@ void Orvelant::actionListenerCallback (const juce::String& message)
 
     if (message.isEmpty())
     {
+        // A box opened from a strip runs its own message loop: the strips stay until it closes.
+        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        {
+            refreshWhenNoBoxIsOpen();
+            return;
+        }
+
         refresh();
         return;
     }
@@ -222,7 +220,25 @@ void Orvelant::actionListenerCallback (const juce::String& message)
         return;
     }
 
-    // "update_all", "install_all" and unknown messages: the preparation only.
+    // "install_all" and unknown messages: the preparation only.
     prepareRefresh();
     finishRefresh();
+}
+
+void Orvelant::refreshWhenNoBoxIsOpen()
+{
+    if (refreshWaiting)
+        return;
+
+    refreshWaiting = true;
+    juce::Component::SafePointer<Orvelant> self (this);
+
+    juce::Timer::callAfterDelay (50, [self]
+    {
+        if (self == nullptr)
+            return;
+
+        self->refreshWaiting = false;
+        self->sendActionMessage ({});
+    });
 }

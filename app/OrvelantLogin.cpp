@@ -90,8 +90,43 @@ void OrvelantLogin::resized()
 
 void OrvelantLogin::timerCallback()
 {
-    stopTimer();
-    emailEditor.grabKeyboardFocus();
+    // The dialog's window may not be on the screen yet, and without a window manager nothing
+    // gives it the input focus; when its window gains the focus later, the window itself takes
+    // the keyboard focus from the field. So the form keeps the focus in its fields until it has
+    // held there for a while (or the attempts run out).
+    auto* window = getTopLevelComponent();
+
+    if (hasKeyboardFocus (true) && isFocusInWindow())
+    {
+        if (++focusHeldTicks >= focusHoldTicks)
+        {
+            stopTimer();
+            return;
+        }
+    }
+    else
+    {
+        focusHeldTicks = 0;
+
+        if (window != nullptr && window->isShowing())
+        {
+            if (! isFocusInWindow())
+                window->toFront (true);
+
+            (passwordChosen ? passwordEditor : emailEditor).grabKeyboardFocus();
+        }
+    }
+
+    if (++focusAttempts >= maxFocusAttempts)
+        stopTimer();
+    else if (getTimerInterval() != focusRetryMs)
+        startTimer (focusRetryMs);
+}
+
+bool OrvelantLogin::isFocusInWindow() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr && peer->isFocused();
 }
 
 void OrvelantLogin::buttonClicked (juce::Button* button)
@@ -110,4 +145,13 @@ void OrvelantLogin::bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&)
 void OrvelantLogin::bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&)
 {
     ModalDialog::close (*this, 0);
+}
+
+void OrvelantLogin::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The field the user went to is the one the focus goes back to.
+    if (emailEditor.hasKeyboardFocus (false))
+        passwordChosen = false;
+    else if (passwordEditor.hasKeyboardFocus (false))
+        passwordChosen = true;
 }

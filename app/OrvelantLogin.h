@@ -41,9 +41,19 @@ public:
     void buttonClicked (juce::Button*) override;
     void bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&) override;
     void bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+
+    /** The first focus request comes 2 ms after the form opens; it is checked every focusRetryMs
+        until the focus has stayed in the form's fields for focusHoldTicks checks in a row, at most
+        maxFocusAttempts times. */
+    static constexpr int focusRetryMs = 20, focusHoldTicks = 15, maxFocusAttempts = 250;
 
 private:
+    bool isFocusInWindow() const;
+
     Orvelant& controller;
+    int focusAttempts = 0, focusHeldTicks = 0;
+    bool passwordChosen = false;
     juce::Label emailLabel { {}, "E-mail" }, passwordLabel { {}, "Password" };
     juce::BMFTextEditor emailEditor, passwordEditor;
     juce::TextButton loginButton { "Log in" };

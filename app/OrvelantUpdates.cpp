@@ -70,32 +70,10 @@ juce::String Orvelant::refreshUserStateFull (const juce::String& mask, bool buil
     return {};
 }
 
-juce::String Orvelant::refreshUpdatesView()
-{
-    // Which installed products the user owns decides their list: fetch the purchased list once.
-    if (session->getPurchasedViewList().isEmpty())
-    {
-        log ("\nGetting list of purchased products");
-        showStatus ("Getting data from the server");
-        auto purchased = session->requestPurchasedList (settings.userName, settings.password, true,
-                                                        settings.optimizePurchasedView);
-
-        if (purchased.failed())
-        {
-            handleRefreshError ("Purchased list request error: ", purchased.getErrorMessage());
-            return purchased.getErrorMessage();
-        }
-
-        settings.status = true;
-    }
-
-    return refreshUserStateFull (settings.searchMask, true);
-}
-
 void Orvelant::classifyUpdates()
 {
     updatesLists.classify (session->getInstalledProducts(),
-                            UpdatesLists::getMasterIds (session->getPurchasedViewList()));
+                            UpdatesLists::getMasterIds (session->getAllItemsList()));
 }
 
 //==============================================================================

@@ -1,18 +1,20 @@
-// The updates view: its strips, built from the updates lists, and their layout.
+// The updates view: its refresh step and its strips, built from the updates lists.
 
 #include "Orvelant.h"
+#include "server/Session.h"
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/UpdateAllStrip.h"
 #include "ui/UpdatesProductStrip.h"
 
-void Orvelant::clearUpdatesStrips()
+void Orvelant::refreshUpdatesView()
 {
-    for (auto* strip : updatesStrips)
-        removeChildComponent (strip);
+    // Which installed products the user owns decides their list: fetch the whole purchased list
+    // once (a failure has been shown and ends the refresh).
+    if (session->getAllItemsList().isEmpty() && requestPurchased (false).failed())
+        return;
 
-    updatesStrips.clear();
-    updatesCommonWidth = 0;
+    refreshUserStateFull (settings.searchMask, true);
 }
 
 void Orvelant::buildUpdatesView()
@@ -23,16 +25,11 @@ void Orvelant::buildUpdatesView()
 
 void Orvelant::buildUpdatesStrips()
 {
-    clearUpdatesStrips();
+    clearStrips (updatesView);
+    setCommonWidth (updatesView, 0);
     auto& lists = updatesLists;
 
-    auto add = [this] (OrvelantStrip* strip, StripKind kind)
-    {
-        strip->stripKind = kind;
-        updatesStrips.add (strip);
-        addAndMakeVisible (strip);
-        updatesCommonWidth = juce::jmax (updatesCommonWidth, strip->getPreferredWidth());
-    };
+    auto add = [this] (OrvelantStrip* strip, StripKind kind) { addStrip (updatesView, strip, kind); };
 
     auto separator = [&] { add (new LineSeparator (this), StripKind::Separator); };
     auto spacers = [&] (int count)
@@ -116,28 +113,6 @@ void Orvelant::buildUpdatesStrips()
         }
     }
 
-    layoutUpdatesView();
-}
-
-void Orvelant::layoutUpdatesView()
-{
-    const auto contentWidth = viewport != nullptr ? viewport->getMaximumVisibleWidth() : getWidth();
-    const auto margins = OrvelantStrip::computeMargins (contentWidth, updatesCommonWidth);
-    int y = 30;
-
-    for (auto* strip : updatesStrips)
-    {
-        const auto kind = strip->stripKind;
-        const bool ownHeight = kind == StripKind::Spacer || kind == StripKind::Separator || kind == StripKind::Header;
-        const auto height = ownHeight ? strip->getHeight() : strip->getPreferredHeight();
-
-        strip->setBounds (margins.left, y, updatesCommonWidth, height);
-        y += height + (kind == StripKind::Spacer ? 0 : 10);
-    }
-
-    contentHeight = y;
-
-    const auto visibleHeight = viewport != nullptr ? viewport->getHeight() : getHeight();
-    setSize (juce::jmax (contentWidth, margins.left + margins.right + updatesCommonWidth),
-             juce::jmax (contentHeight, visibleHeight));
+    if (currentView == updatesView)
+        layOutView();
 }

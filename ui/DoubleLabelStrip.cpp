@@ -9,7 +9,7 @@ DoubleLabelStrip::DoubleLabelStrip (Orvelant* c, const juce::String& t, const ju
     auto* light = getFont (Orvelant::lightFont);
 
     setSize (juce::jmax (getTextWidth (large, title, 20), getTextWidth (light, subtitle)),
-             getFontSize (large, 20) + getFontSize (light) + 8);
+             getFontSize (large, 20) + 8 + getInkHeight (light));
 }
 
 DoubleLabelStrip::~DoubleLabelStrip() {}

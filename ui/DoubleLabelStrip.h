@@ -3,7 +3,7 @@
 #include "OrvelantStrip.h"
 
 /** A heading with a subtitle: the title in "Verdana 20 T70.fnt" and, 8 pixels below its line,
-    the subtitle in "Verdana 13 T50.fnt". */
+    the subtitle in "Verdana 13 T50.fnt" (with room for its descenders). */
 class DoubleLabelStrip  : public OrvelantStrip
 {
 public:

@@ -24,9 +24,10 @@ namespace
         if (entry.owner == nullptr)
             return {};
 
-        for (auto* record : session.getPurchasedViewList())
-            if (record->itemId.equalsIgnoreCase (entry.owner->key))
-                return record->catShortDesc;
+        for (auto* list : { &session.getAllItemsList(), &session.getPurchasedViewList() })
+            for (auto* record : *list)
+                if (record->itemId.equalsIgnoreCase (entry.owner->key))
+                    return record->catShortDesc;
 
         return {};
     }
@@ -330,7 +331,9 @@ void UpdatesProductStrip::paint (juce::Graphics& g)
 void UpdatesProductStrip::relayoutView()
 {
     repaint();
-    orvelant.layoutUpdatesView();
+
+    if (orvelant.getCurrentView() == Orvelant::updatesView)
+        orvelant.layOutView();
 }
 
 void UpdatesProductStrip::buttonClicked (juce::Button* button)

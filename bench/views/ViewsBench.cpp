@@ -123,6 +123,7 @@ int main (int argc, char** argv)
 
         Orvelant controller (WinePaths::toWindows (program));
         controller.setBounds (0, 0, pageWidth, pageHeight);
+        controller.setCurrentView (Orvelant::updatesView);
 
         juce::OwnedArray<InstalledProduct> products;
         juce::StringArray owned;
@@ -141,7 +142,7 @@ int main (int argc, char** argv)
             drawPages (controller, page);
             viewTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
             strips = controller.getUpdatesStrips().size();
-            controller.clearUpdatesStrips();
+            controller.clearStrips (Orvelant::updatesView);
 
             // the same number of plain labels, one per product, laid out and drawn the same way
             start = juce::Time::getMillisecondCounterHiRes();

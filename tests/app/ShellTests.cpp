@@ -86,6 +86,23 @@ namespace
 
         String logText()                    { return controller().getLogFile().getFile().loadFileAsString(); }
 
+        /** The log's lines about clicks (without their time stamps); the refreshes they start log more. */
+        StringArray clickLines()
+        {
+            StringArray lines;
+
+            for (auto& l : StringArray::fromLines (logText().trim()))
+            {
+                auto text = l.fromFirstOccurrenceOf ("\t", false, false);
+
+                if (text.startsWith ("MainContentComponent::") || text.startsWith ("Header::")
+                     || text.startsWith ("Click ignored") || text.startsWith ("<"))
+                    lines.add (text);
+            }
+
+            return lines;
+        }
+
         bool startUpDone()
         {
             return dispatchUntil ([this] { return ! controller().startUpFlag && ! controller().busyFlag
@@ -327,8 +344,15 @@ TEST_F (ShellTest, OtherFailuresLeaveTheUserInTheWindow)
     open (true);
     ASSERT_TRUE (startUpDone());
 
-    EXPECT_EQ (dialogs.messages(), StringArray (getStatusDescription ("STATUS700")));
+    // The login's message, then the home view's three attempts.
+    StringArray noAnswer;
+
+    for (int i = 0; i < 4; ++i)
+        noAnswer.add (getStatusDescription ("STATUS700"));
+
+    EXPECT_EQ (dialogs.messages(), noAnswer);
     EXPECT_EQ (dialogs.loginDialogs(), 0);
+    EXPECT_TRUE (controller().settings.status);
     EXPECT_FALSE (controller().getStatusBar().isVisible());
 
     // The user can go on clicking.
@@ -416,9 +440,7 @@ TEST_F (ShellTest, TabsSwitchViewsAndBusyClicksAreIgnored)
     EXPECT_FALSE (controller().busyFlag);
     EXPECT_EQ (purchased.getNormalImage().getWidth(), controller().getSkinImage ("purchased_on.png").getWidth());
 
-    auto lines = StringArray::fromLines (logText().trim());
-    for (auto& l : lines)
-        l = l.fromFirstOccurrenceOf ("\t", false, false);
+    auto lines = clickLines();
 
     EXPECT_EQ (lines, StringArray ({ "MainContentComponent::buttonClicked()", "Click ignored (busy)",
                                      "MainContentComponent::buttonClicked()",
@@ -468,9 +490,7 @@ TEST_F (ShellTest, HeaderClicks)
     clickAt (100);
 
     EXPECT_EQ (supportRequests, 1);
-    auto lines = StringArray::fromLines (logText().trim());
-    for (auto& l : lines)
-        l = l.fromFirstOccurrenceOf ("\t", false, false);
+    auto lines = clickLines();
 
     EXPECT_EQ (lines, StringArray ({ "Header::mouseDown()", "Click ignored (busy)",
                                      "Header::mouseDown()", "<Support> option selected",
@@ -538,7 +558,10 @@ TEST_F (ShellTest, ActionMessages)
     dispatchUntil ([] { return false; }, 50);
     EXPECT_TRUE (controller().busyFlag);
 
+    // A search refreshes the view (here the home view, for a user the store knows).
     controller().busyFlag = false;
+    controller().settings.userName = demoUser;
+    controller().settings.password = demoPassword;
     controller().sendActionMessage ("SEARCH:abc");
     dispatchUntil ([] { return false; }, 50);
     EXPECT_FALSE (controller().busyFlag);

@@ -7,6 +7,8 @@
 #include "settings/SettingsBlock.h"
 #include "ui/DoubleLabelStrip.h"
 #include "ui/FormatChoices.h"
+#include "ui/LongDescription.h"
+#include "bmfont/FixtureFont.h"
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/OrvelantDownloadProgressBar.h"
@@ -136,7 +138,8 @@ TEST_F (StripBaseTest, HeadingsTakeTheirFontsLineHeights)
 
     DoubleLabelStrip heading (controller.get(), "New releases", "Fresh from the studio");
     EXPECT_EQ (heading.stripKind, StripKind::Header);
-    EXPECT_EQ (heading.getHeight(), large + light + 8);
+    EXPECT_EQ (heading.getHeight(), large + 8 + OrvelantStrip::getInkHeight (&controller->getFont (Orvelant::lightFont)));
+    EXPECT_GE (heading.getHeight(), large + light + 8);
     EXPECT_EQ (heading.getSubtitleY(), large + 8);
 
     // Both lines are drawn: dark pixels in the title's band and in the subtitle's band.
@@ -249,4 +252,44 @@ TEST (StripBase, EngineAndLibraryChoicesComeFromTheRepository)
     EXPECT_FALSE (FormatChoices::offersLibraryVst2 (settings));
     settings.vst2x64PluginPath = "c:\\Plugins\\";
     EXPECT_TRUE (FormatChoices::offersLibraryVst2 (settings));
+}
+
+//==============================================================================
+TEST (StripBase, LongDescriptionWrapsAndCutsWithMore)
+{
+    // Fixture font: letters 8 wide, the space 4, size 12 (line pitch 14).
+    juce::BitmapFont font;
+    ASSERT_TRUE (font.load (FixtureFont::writeAscii (TestEnvironment::makeTempFolder ("longdescription"))));
+    const String text = "aaaa bbbb cccc dddd eeee";
+
+    LongDescription whole (&font, text, 70);
+    EXPECT_EQ (whole.getLines(), StringArray ({ "aaaa bbbb", "cccc dddd", "eeee" }));
+    EXPECT_FALSE (whole.isCut());
+    EXPECT_FALSE (whole.getMoreButton().isVisible());
+    EXPECT_GE (whole.getHeight(), 3 * 14);
+
+    // One line allowed: the line gives up words until it, " ... " and "More" fit.
+    LongDescription cut (&font, text, 150, 14);
+    ASSERT_TRUE (cut.isCut());
+    EXPECT_EQ (cut.getLines(), StringArray ("aaaa bbbb ... "));
+    auto& more = cut.getMoreButton();
+    EXPECT_TRUE (more.isVisible());
+    EXPECT_EQ (more.getX(), font.getStringWidth ("aaaa bbbb ... "));
+    EXPECT_LE (more.getRight(), 150);
+
+    struct Listener  : public juce::ActionListener
+    {
+        StringArray received;
+        void actionListenerCallback (const String& m) override   { received.add (m); }
+    } listener;
+
+    cut.addActionListener (&listener);
+    more.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (listener.received, StringArray ("More"));
+    cut.removeActionListener (&listener);
+
+    // A word wider than the line is broken inside; line breaks of the text stay.
+    auto lines = LongDescription::wrap (&font, "abcdefghijkl\nxy", 40);
+    EXPECT_EQ (lines, StringArray ({ "abcde", "fghij", "kl", "xy" }));
 }

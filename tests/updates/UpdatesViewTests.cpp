@@ -92,6 +92,8 @@ namespace
             ASSERT_EQ (controller->connect(), "");
             ASSERT_TRUE (controller->getSession().requestPurchasedList (controller->settings.userName,
                                                                         controller->settings.password, true, true).wasOk());
+            ASSERT_TRUE (controller->getSession().requestPurchasedList (controller->settings.userName,
+                                                                        controller->settings.password, false, false).wasOk());
         }
 
         void TearDown() override
@@ -140,7 +142,8 @@ namespace
         void showUpdatesView()
         {
             controller->setCurrentView (Orvelant::updatesView);
-            ASSERT_EQ (controller->refreshUpdatesView(), "");
+            controller->refresh();
+            ASSERT_FALSE (controller->busyFlag);
         }
 
         /** The product strips of the view by name, "" when there is none. */

@@ -656,6 +656,11 @@ Result CatalogueGenerator::generate()
 
     set (find ("VELTA-KESTREL"), "thumbId", "thumbs\\kestrel.png");
     set (find ("S4-GRANDPIANO"), "thumbId", "thumbs/s4/grandpiano.png");
+    // Only the flagship products have a gallery picture (the home view shows them big).
+    for (auto& item : items)
+        if (! StringArray { "VELTA-RAVEN", "VELTA-NOVA", "S4-GRANDPIANO" }.contains (item["itemId"].toString()))
+            set (item, "galleryId", "");
+
     set (find ("VELTA-HERON"), "developerDesc", "Aldermoor Labs");
     set (find ("VELTA-HERON"), "itemDeveloperId", "ALDERMOOR");
 
@@ -680,7 +685,8 @@ Result CatalogueGenerator::generate()
         auto name = item["itemShortDesc"].toString();
         auto category = item["catShortDesc"].toString();
         writePicture (item["thumbId"].toString(), 180, 100, name, category);
-        writePicture (item["galleryId"].toString(), 640, 320, name, item["itemLongDesc"].toString());
+        if (item["galleryId"].toString().isNotEmpty())
+            writePicture (item["galleryId"].toString(), 480, 240, name, item["itemLongDesc"].toString());
     }
 
     writeProgramArchive();

@@ -117,11 +117,15 @@ namespace
     }
 
     //==============================================================================
-    // A view tab: an icon over its caption; the selected one sits on a panel with an accent line.
+    // A view tab: a small icon followed by its caption, 15 pixels high, so that the row of
+    // tabs at the top of the header (y 3) ends above the vendor label (y 18) whatever the
+    // window's width and the label's length. The selected tab sits on a panel with an accent line.
     Image drawTab (const SkinTypeface& caption, const juce::String& name,
                    void (*icon) (Graphics&, Rectangle<float>, Colour), bool selected)
     {
-        auto image = makeImage (96, 54);
+        const int height = 15, iconX = 5, textX = 21;
+        auto width = textX + caption.getTextWidth (name) + 7;
+        auto image = makeImage (width, height);
 
         {
             Graphics g (image);
@@ -129,15 +133,15 @@ namespace
             if (selected)
             {
                 g.setColour (panelGrey);
-                g.fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, 96.0f, 54.0f), 5.0f);
+                g.fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 3.0f);
                 g.setColour (accent);
-                g.fillRect (10, 51, 76, 3);
+                g.fillRect (3, height - 2, width - 6, 2);
             }
 
-            icon (g, Rectangle<float> (37.0f, 6.0f, 22.0f, 22.0f), selected ? text : grey);
+            icon (g, Rectangle<float> ((float) iconX, 2.0f, 11.0f, 11.0f), selected ? text : grey);
         }
 
-        caption.drawTextCentred (image, name, { 0, 32, 96, 14 }, selected ? text : grey);
+        caption.drawTextCentred (image, name, { textX, 0, width - textX - 5, height - 2 }, selected ? text : grey);
         return image;
     }
 

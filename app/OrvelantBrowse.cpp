@@ -1,0 +1,119 @@
+// The browsing views: home (the chart), search and product info.
+
+#include "Orvelant.h"
+#include "MainContentComponent.h"
+#include "server/ChartServerTask.h"
+#include "server/ProductInfoServerTask.h"
+#include "server/Session.h"
+#include "server/StatusTable.h"
+#include "ui/ChartBigStrip.h"
+#include "ui/DoubleLabelStrip.h"
+#include "ui/LineSeparator.h"
+#include "ui/ProductInfoStrip.h"
+#include "ui/SearchBoxStrip.h"
+
+void Orvelant::refreshHome()
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        showStatus (attempt == 0 ? juce::String ("Getting data from the server")
+                                 : "Getting data (retry no. " + juce::String (attempt) + ")");
+        log ("\nGetting list of chart items");
+
+        chartTask->setParameters (settings.userName, settings.password, false);
+        auto result = chartTask->execute();
+
+        if (result.wasOk())
+        {
+            settings.status = true;
+            buildChartView();
+            return;
+        }
+
+        auto error = result.getErrorMessage();
+        log ("Home/chart list request error: " + error);
+        showMessage (getStatusDescription (error));
+
+        if (isLoginError (error))
+        {
+            hideStatus();
+            sendActionMessage ("show_login_dialog_reset");
+            return;
+        }
+    }
+
+    // Three failures: the user stays logged in and can try again.
+    hideStatus();
+    settings.status = true;
+}
+
+void Orvelant::buildChartView()
+{
+    clearStrips (homeView);
+    setCommonWidth (homeView, 0);
+
+    for (auto* section : chartTask->getSections())
+    {
+        addStrip (homeView, new DoubleLabelStrip (this, section->chartShortDesc, section->chartLongDesc), StripKind::Header);
+
+        for (auto* entry : section->entries)
+        {
+            if (entry->galleryId.isNotEmpty())
+                addStrip (homeView, new ChartBigStrip (this, *entry), StripKind::ChartBig);
+            else
+                addStrip (homeView, new ChartStrip (this, *entry), StripKind::Chart);
+        }
+
+        addStrip (homeView, new LineSeparator (this), StripKind::Separator);
+    }
+}
+
+void Orvelant::buildSearchView()
+{
+    clearStrips (searchView);
+
+    if (searchStrips.isEmpty())
+    {
+        auto* boxStrip = new SearchBoxStrip (this);
+        boxStrip->getSearchBox().addActionListener (this);
+        searchStrips.add (boxStrip);
+    }
+
+    auto* boxStrip = getSearchBoxStrip();
+    boxStrip->stripKind = StripKind::Header;
+    boxStrip->getSearchBox().getEditor().setText (settings.searchTerm, false);
+    addAndMakeVisible (boxStrip);
+
+    setCommonWidth (searchView, SearchBoxStrip::stripWidth);
+
+    auto searching = settings.searchTerm.isNotEmpty();
+    const juce::OwnedArray<CatalogueEntry>* rows = nullptr;
+
+    if (searching)
+        rows = &session->getSearchHits();
+    else if (! chartTask->getSections().isEmpty())
+        rows = &chartTask->getSections().getFirst()->entries;
+
+    if (rows != nullptr)
+    {
+        for (auto* entry : *rows)
+        {
+            addStrip (searchView, new SearchStrip (this, *entry), StripKind::Search);
+
+            if (searching)
+                addStrip (searchView, new LineSeparator (this), StripKind::Separator);
+        }
+    }
+}
+
+void Orvelant::buildProductInfoView()
+{
+    clearStrips (productInfoView);
+
+    productInfoStrip = std::make_unique<ProductInfoStrip> (*this, productInfoTask->getProduct(), productInfoTask->getRelated());
+    productInfoStrip->addActionListener (this);
+    addAndMakeVisible (*productInfoStrip);
+
+    setCommonWidth (productInfoView, productInfoStrip->getPreferredWidth());
+    layOutView();
+}

@@ -1,0 +1,74 @@
+#include "FilterBox.h"
+#include "OrvelantLookAndFeelSearch.h"
+#include "app/Orvelant.h"
+#include "server/JsonText.h"
+
+FilterBox::FilterBox (Orvelant& c)
+    : controller (c),
+      boxImage (c.getSkinImage ("search_box.png")),
+      editor ("filter", c.getLoadedFont (Orvelant::textFont))
+{
+    editor.setLookAndFeel (&controller.getSearchLookAndFeel());
+    editor.addListener (this);
+    addAndMakeVisible (editor);
+
+    editor.setBounds (35, 5, juce::jmax (0, boxImage.getWidth() - 58), 20);
+    setSize (boxImage.getWidth(), boxImage.getHeight());
+}
+
+FilterBox::~FilterBox()
+{
+    editor.removeListener (this);
+    editor.setLookAndFeel (nullptr);
+}
+
+void FilterBox::setFilterText (const juce::String& text)
+{
+    editor.setText (text, false);
+}
+
+void FilterBox::applyFilter()
+{
+    controller.filterText = JsonText::escape (editor.getText());
+    controller.buildPurchasedView();
+
+    if (editor.getText().isEmpty() && controller.viewport != nullptr)
+        controller.viewport->setViewPosition (0, 0);
+}
+
+void FilterBox::focusEditor()
+{
+    if (! isShowing())
+        return;
+
+    editor.grabKeyboardFocus();
+
+    // The End key clears the selection and puts the caret after the last character.
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::endKey));
+}
+
+void FilterBox::paint (juce::Graphics& g)
+{
+    g.drawImageAt (boxImage, 0, 0);
+}
+
+void FilterBox::mouseDown (const juce::MouseEvent& e)
+{
+    if (getClearZone().contains (e.x) && editor.getText().isNotEmpty())
+        editor.setText ({}, true);
+}
+
+void FilterBox::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (getClearZone().contains (e.x) ? juce::MouseCursor::PointingHandCursor
+                                                  : juce::MouseCursor::NormalCursor);
+}
+
+void FilterBox::bmfTextEditorTextChanged (juce::BMFTextEditor&)
+{
+    if (controller.busyFlag)
+        return;
+
+    applyFilter();
+    focusEditor();
+}

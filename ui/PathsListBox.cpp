@@ -1,0 +1,141 @@
+#include "PathsListBox.h"
+#include "app/Orvelant.h"
+#include "scanner/Scanner.h"
+
+PathsListBox::PathsListBox (Orvelant& c, bool canEdit)
+    : controller (c), editable (canEdit), listBox ({}, this)
+{
+    listBox.setMultipleSelectionEnabled (true);
+    listBox.setRowHeight (20);
+    addAndMakeVisible (listBox);
+
+    if (! editable)
+    {
+        listBox.setEnabled (false);
+        return;
+    }
+
+    addButton.setTooltip ("Add new");
+    removeButton.setTooltip ("Remove selected");
+    removeAllButton.setTooltip ("Remove all");
+
+    for (auto* b : { &addButton, &removeButton, &removeAllButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+}
+
+PathsListBox::~PathsListBox() = default;
+
+void PathsListBox::setPaths (const juce::StringArray& newPaths)
+{
+    paths = newPaths;
+    widestText = 0;
+    refreshList();
+}
+
+int PathsListBox::measure (const juce::String& text) const
+{
+    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
+        return font->getStringWidth (text);
+
+    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text));
+}
+
+void PathsListBox::refreshList()
+{
+    // The rows are as wide as the widest text, so that long paths scroll sideways.
+    for (auto& p : paths)
+        widestText = juce::jmax (widestText, measure (p) + 8);
+
+    listBox.setMinimumContentWidth (widestText);
+    listBox.updateContent();
+    listBox.repaint();
+}
+
+//==============================================================================
+int PathsListBox::getNumRows()
+{
+    return paths.size();
+}
+
+void PathsListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (! juce::isPositiveAndBelow (row, paths.size()))
+        return;
+
+    if (selected)
+        g.fillAll (juce::Colour (211, 211, 211));
+
+    if (auto* font = controller.getLoadedFont (Orvelant::lightFont))
+    {
+        font->drawText (g, paths[row], 2, 4);
+        return;
+    }
+
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::Font (13.0f));
+    g.drawText (paths[row], 2, 0, width - 2, height, juce::Justification::centredLeft, false);
+}
+
+void PathsListBox::resized()
+{
+    auto h = getHeight();
+    listBox.setBounds (0, 0, getWidth(), editable ? h - 30 : h);
+
+    int x = 2;
+
+    for (auto* b : { &addButton, &removeButton, &removeAllButton })
+    {
+        b->setBounds (x, h - 25, 22, 20);
+        x += 26;
+    }
+}
+
+//==============================================================================
+void PathsListBox::buttonClicked (juce::Button* button)
+{
+    if (button == &addButton)
+    {
+        auto folder = controller.chooseFolder ("Add product search path", {});
+
+        if (folder.isNotEmpty())
+            addChosenFolder (folder);
+
+        return;
+    }
+
+    if (button == &removeButton)
+    {
+        auto first = listBox.getSelectedRow (0);
+
+        if (first >= 0)
+            paths.remove (first);
+    }
+    else if (button == &removeAllButton)
+    {
+        paths.clear();
+    }
+
+    listBox.deselectAllRows();
+    widestText = 0;
+    refreshList();
+}
+
+void PathsListBox::addChosenFolder (const juce::String& chosen)
+{
+    auto folder = Scanner::normalisePath (chosen);
+    bool searched = false;
+
+    for (auto* entry : controller.getScanner().getSearchPaths())
+        searched = searched || entry->path.equalsIgnoreCase (folder);
+
+    if (searched)
+        controller.showMessage (alreadyAddedText);
+    else if (! paths.contains (folder, true))
+        paths.add (folder);
+
+    refreshList();
+    listBox.selectRow (paths.size() - 1);
+}
