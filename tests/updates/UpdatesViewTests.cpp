@@ -125,8 +125,16 @@ namespace
             starter.updateClicked (releaseId, historyPath);
             ASSERT_TRUE (dispatchUntil ([&] { return starter.getJobState() == JobStarter::idle; }, 120000));
             controller->settings.options = true;
+            settle();
             ASSERT_EQ (controller->updateError, "");
             ASSERT_EQ (HistoryFile::readReleaseId (historyPath), releaseId);
+        }
+
+        /** Lets the messages that a finished job posted (rebuilds, refreshes) run. */
+        void settle()
+        {
+            dispatchUntil ([] { return false; }, 600);
+            dispatchUntil ([&] { return ! controller->busyFlag; }, 60000);
         }
 
         /** The history file of an installed product, found through the last scan. */
@@ -284,7 +292,8 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     auto* all = dynamic_cast<UpdateAllStrip*> (controller->getUpdatesStrips().getFirst());
     ASSERT_NE (all, nullptr);
     all->getButton().triggerClick();
-    ASSERT_TRUE (dispatchUntil ([&] { return logText().contains ("Update all - item 1: " + harp); }, 60000));
+    ASSERT_TRUE (dispatchUntil ([&] { return logText().contains ("Update all - item 1: " + harp); }, 60000))
+        << logText().fromLastOccurrenceOf ("<Update All>", true, false).substring (0, 3000);
     ASSERT_TRUE (dispatchUntil ([&] { return controller->updateAllItem == 0 && ! controller->busyFlag; }, 240000));
 
     auto log = logText();
