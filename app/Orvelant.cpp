@@ -87,6 +87,7 @@ Orvelant::~Orvelant()
     endingFlag = true;
     jobStarters.clear();
     jobQueue.clear();
+    purchasedStrips.clear();
 
     removeActionListener (this);
     stopTimer();

@@ -165,6 +165,11 @@ void Orvelant::actionListenerCallback (const juce::String& message)
     if (message.startsWith ("MSG:"))
     {
         log (message.substring (4));
+
+        // A job's "Status: " lines also tell the user what a long step is doing.
+        if (message.startsWith ("MSG:Status: "))
+            showStatus (message.substring (12));
+
         return;
     }
 
@@ -220,7 +225,13 @@ void Orvelant::actionListenerCallback (const juce::String& message)
         return;
     }
 
-    // "install_all" and unknown messages: the preparation only.
+    if (message == "install_all")
+    {
+        installAll();
+        return;
+    }
+
+    // Unknown messages: the preparation only.
     prepareRefresh();
     finishRefresh();
 }

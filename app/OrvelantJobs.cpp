@@ -4,6 +4,7 @@
 #include "Orvelant.h"
 #include "install/JobMessage.h"
 #include "install/JobStarter.h"
+#include "ui/PurchasedProductStrip.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 
@@ -57,6 +58,39 @@ int Orvelant::answerJobMessage (const juce::String& text)
 {
     auto message = JobMessage::fromText (text);
     return showMessageBox (message.lines, message.buttons);
+}
+
+void Orvelant::installAll()
+{
+    installAllFlag = true;
+    installAllCancelFlag = false;
+    installAllRunning = true;
+
+    // With OPTIONS on each install runs to its end inside the press; strips may go meanwhile.
+    juce::Array<juce::Component::SafePointer<PurchasedProductStrip>> products;
+
+    for (auto* strip : purchasedStrips)
+        if (strip->stripKind == StripKind::Product && strip->isVisible())
+            if (auto* product = dynamic_cast<PurchasedProductStrip*> (strip))
+                products.add (product);
+
+    for (auto& product : products)
+    {
+        if (installAllCancelFlag || closingFlag)
+            break;
+
+        // A strip that runs or waits already keeps its place (a press would stop it).
+        if (product != nullptr && product->getJobState() == JobStarter::idle)
+            product->pressInstall();
+    }
+
+    installAllRunning = false;
+
+    if (jobQueue.size() == 0 && ! busyFlag)
+    {
+        installAllFlag = false;
+        installAllCancelFlag = false;
+    }
 }
 
 void Orvelant::stopInstallAll()

@@ -282,6 +282,10 @@ int Orvelant::layOutStrips()
 
     for (auto* strip : *list)
     {
+        // A purchased strip that the filter hides while its job runs or waits takes no place.
+        if (! strip->isVisible())
+            continue;
+
         auto kind = strip->stripKind;
 
         if (kind == StripKind::Spacer)

@@ -1,4 +1,5 @@
 #include "ArchiveUnpacker.h"
+#include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 
 #include <sys/stat.h>
@@ -15,6 +16,9 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
 {
     if (target == juce::File())
         return "The work folder does not exist";
+
+    if (auto refused = checkEntry (index, target); refused.isNotEmpty())
+        return refused;
 
     auto result = zip->uncompressEntry (index, target, juce::ZipFile::OverwriteFiles::yes,
                                         juce::ZipFile::FollowSymlinks::no);
@@ -36,6 +40,24 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
     }
 
     return {};
+}
+
+juce::String ArchiveUnpacker::checkEntry (int index, const juce::File& target) const
+{
+    // Links are never unpacked: nothing may later be written or copied through one.
+    auto* entry = zip->getEntry (index);
+    auto name = entry->filename;
+
+    if (entry->isSymbolicLink)
+        return "Link entry refused: " + name;
+
+    if (name.isEmpty())
+        return {};
+
+    if (name.containsChar (':') || WinePaths::isSeparator (name[0]))
+        return "Absolute entry name refused: " + name;
+
+    return PathGuard::checkHostBelow (target, target.getChildFile (name.replaceCharacter ('\\', '/')));
 }
 
 juce::String ArchiveUnpacker::extractEntry (const juce::String& entryName, const juce::String& workFolder)

@@ -4,7 +4,8 @@
 
 /**
     Extracts entries of one downloaded zip archive into a work folder, overwriting what is
-    there. Entries that would leave the work folder are refused. The owner's execute permission
+    there. Entries that would leave the work folder, absolute entry names and link entries are
+    refused before anything is written, and nothing is written through a link. The owner's execute permission
     that the archive recorded for an entry is kept, so unpacked programs can run.
 
     Paths are in Windows form or host form.
@@ -30,6 +31,9 @@ public:
 
 private:
     juce::String extract (int index, const juce::File& target);
+
+    /** Why the entry may not be unpacked into the target folder, or empty. */
+    juce::String checkEntry (int index, const juce::File& target) const;
 
     std::unique_ptr<juce::ZipFile> zip;
 

@@ -1,6 +1,7 @@
 #include "server/Session.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/PathGuard.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
@@ -25,13 +26,13 @@ namespace
         return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
     }
 
-    /** Clears the read-only attribute of everything below a host folder. */
+    /** Clears the read-only attribute of everything below a host folder (links are neither
+        changed nor entered). */
     void clearReadOnlyBelow (const juce::File& folder)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*",
-                                                                juce::File::findFilesAndDirectories))
-            if (! entry.getFile().hasWriteAccess())
-                entry.getFile().setReadOnly (false, false);
+        for (auto& file : PathGuard::listTree (folder, true))
+            if (! file.hasWriteAccess())
+                file.setReadOnly (false, false);
 
         folder.setReadOnly (false, false);
     }
@@ -105,16 +106,9 @@ juce::String Session::deleteComponent (const juce::String& path)
 
     errno = 0;
 
-    if (target.isDirectory())
+    if (target.isDirectory() && ! target.isSymbolicLink())
     {
-        bool hasFiles = false;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (target, true, "*", juce::File::findFiles))
-        {
-            juce::ignoreUnused (entry);
-            hasFiles = true;
-            break;
-        }
+        const bool hasFiles = ! PathGuard::listTree (target).isEmpty();
 
         // A plug-in bundle goes whole; another folder only when nothing is left in it.
         if (hasFiles && ! target.hasFileExtension (".aaxplugin;.vst3"))
@@ -122,7 +116,7 @@ juce::String Session::deleteComponent (const juce::String& path)
 
         clearReadOnlyBelow (target);
 
-        if (target.deleteRecursively() && ! target.exists())
+        if (PathGuard::deleteTree (target))
             return {};
     }
     else if (target.deleteFile() && ! target.existsAsFile())
@@ -198,15 +192,29 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
         auto result = installEngineDependencyComponent (header, workFolder);
 
         if (result.isNotEmpty() && rememberedHistoryPath.isNotEmpty())
-        {
-            clearReadOnly (rememberedHistoryPath);
-            WinePaths::toHost (rememberedBackupPath).copyFileTo (WinePaths::toHost (rememberedHistoryPath));
-        }
+            restoreRememberedHistory();
 
         return result;
     }
 
     const bool installer = header.isInstaller();
+
+    if (installer)
+    {
+        // All of the product's installers can start, or none runs.
+        juce::Array<const InstallItem*> programs;
+
+        for (auto* item : header.updateItems)
+            if (isInstallerItem (*item, "INSTALLER"))
+                programs.add (item);
+
+        for (auto* item : header.explicitItems)
+            if (isInstallerItem (*item, installMode == uninstallJob ? "UNINSTALLER" : "INSTALLER"))
+                programs.add (item);
+
+        if (auto refusal = checkInstallersCanStart (programs, workFolder); refusal.isNotEmpty())
+            return refusal;
+    }
 
     if (! installer)
     {
@@ -215,8 +223,15 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
             if (stopRequested())
                 return "ASTATUS100";
 
-            auto path = item->componentTypeId == "STP" ? item->componentPathId
-                                                       : itemFolder (*item, header, productFolder) + item->componentPathId;
+            const bool setupFile = item->componentTypeId == "STP";
+            const auto folder = itemFolder (*item, header, productFolder);
+            auto path = setupFile ? item->componentPathId : folder + item->componentPathId;
+            auto refused = setupFile ? PathGuard::checkInside (path, setupFileFolders())
+                                     : PathGuard::checkBelow (folder, item->componentPathId);
+
+            if (refused.isNotEmpty())
+                return refusePath ("Deleting file " + path, refused);
+
             log ("Deleting file " + path);
 
             if (path.endsWithIgnoreCase (".S2S"))
@@ -249,12 +264,8 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
                 }
 
                 auto work = WinePaths::toHost (workFolder);
-                juce::Array<juce::File> files;
 
-                for (const auto& entry : juce::RangedDirectoryIterator (work, true, "*", juce::File::findFiles))
-                    files.add (entry.getFile());
-
-                for (auto& file : files)
+                for (auto& file : PathGuard::listTree (work))
                 {
                     if (stopRequested())
                         return "ASTATUS100";
@@ -262,6 +273,10 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
                     auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
                     auto from = workFolder + relative;
                     auto to = folder + relative;
+
+                    if (auto refused = PathGuard::checkBelow (folder, relative); refused.isNotEmpty())
+                        return refusePath ("Installing file " + from + " to " + to, refused);
+
                     log ("Installing file " + from + " to " + to);
 
                     auto parent = WinePaths::toHost (to).getParentDirectory();
@@ -280,6 +295,14 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
             else
             {
                 auto destination = folder + pathId;
+                auto refused = PathGuard::checkBelow (workFolder, pathId);
+
+                if (refused.isEmpty())
+                    refused = PathGuard::checkBelow (folder, pathId);
+
+                if (refused.isNotEmpty())
+                    return refusePath ("Installing file " + source + " to " + destination, refused);
+
                 log ("Installing file " + source + " to " + destination);
 
                 if (destination.endsWithIgnoreCase (".S2S"))
@@ -359,6 +382,22 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
     if (stopRequested())
         return "ASTATUS100";
 
-    writeHistoryFile (header, productFolder);
-    return {};
+    return writeHistoryFile (header, productFolder);
+}
+
+//==============================================================================
+juce::String Session::refusePath (const juce::String& action, const juce::String& reason)
+{
+    log ("Path refused: " + action + " - " + reason);
+    return "Path refused - " + reason;
+}
+
+juce::StringArray Session::setupFileFolders() const
+{
+    if (settings == nullptr)
+        return {};
+
+    return { settings->vst2x86PluginPath, settings->vst2x64PluginPath, settings->vst3x86PluginPath,
+             settings->vst3x64PluginPath, settings->aaxx86PluginPath, settings->aaxx64PluginPath,
+             settings->s4RepositoryPath };
 }

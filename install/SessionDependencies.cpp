@@ -3,6 +3,7 @@
 #include "install/EnginePlacement.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/PathGuard.h"
 #include "install/OrvelantSetupMaker.h"
 #include "install/PathVariables.h"
 #include "install/SetupItem.h"
@@ -40,7 +41,7 @@ namespace
         auto folder = WinePaths::toHost (windowsPath);
 
         if (folder != juce::File() && folder.exists())
-            folder.deleteRecursively();
+            PathGuard::deleteTree (folder);
     }
 
     /** A VST3 bundle keeps one binary layout: the new one ("x86-win", "x86_64-win") or the old
@@ -310,12 +311,7 @@ juce::String Session::installEngineDependencyComponent (InstallHeader& engineHea
             setupItems.add (item);
         }
 
-        juce::Array<juce::File> files;
-
-        if (hostWorkFolder.isDirectory())
-            for (const auto& entry : juce::RangedDirectoryIterator (hostWorkFolder, true, "*", juce::File::findFiles))
-                files.add (entry.getFile());
-
+        auto files = PathGuard::listTree (hostWorkFolder);
         files.sort();
 
         for (auto& file : files)
@@ -349,6 +345,10 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
 {
     const auto fileName = file.getFileName();
 
+    // Names from the engine's and the product's items: the copy stays in the product's folder.
+    if (auto refused = PathGuard::checkInside (destination, { productFolder }); refused.isNotEmpty())
+        return refusePath ("Installing file " + filePath + " to " + destination, refused);
+
     log ("Installing file " + filePath + " to " + destination);
 
     if (auto folder = WinePaths::toHost (destination).getParentDirectory(); ! folder.exists())
@@ -371,12 +371,19 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
         const auto bundle = productFolder + names.bundleName;
         const bool vst3Binary = file.getFileExtension() == ".vst3";
 
+        if (auto refused = PathGuard::checkBelow (productFolder, names.bundleName); refused.isNotEmpty())
+            return refusePath ("Bundle " + bundle, refused);
+
         if (fileName.startsWithIgnoreCase ("S4") && vst3Binary)
             keepOneBundleLayout (bundle, filePath);
 
         if (fileName.startsWithIgnoreCase ("Qel") && vst3Binary)
         {
             patchedCopy = resourcesFolder + names.productName + ".vst3";
+
+            if (auto refused = PathGuard::checkBelow (resourcesFolder, names.productName + ".vst3"); refused.isNotEmpty())
+                return refusePath ("Patched copy " + patchedCopy, refused);
+
             clearReadOnly (patchedCopy);
             file.copyFileTo (WinePaths::toHost (patchedCopy));
 
@@ -408,6 +415,9 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
         else
             destination = names.renameBinary (destination, fileName, "Qel x86.vst3", ".vst3");
     }
+
+    if (auto refused = PathGuard::checkInside (destination, { productFolder }); refused.isNotEmpty())
+        return refusePath ("Installing file " + filePath + " to " + destination, refused);
 
     messageAnswer = answerRetry;
     auto result = copyWithRetry (engineHeader, source, destination, fileName,

@@ -1,6 +1,7 @@
 #include "server/Session.h"
 #include "install/ArchiveUnpacker.h"
 #include "install/InstallHeader.h"
+#include "install/PathGuard.h"
 #include "install/PathVariables.h"
 #include "platform/WinePaths.h"
 
@@ -50,6 +51,7 @@ juce::String Session::getWorkFolder (const InstallHeader& header) const
 void Session::completeDeleteList (InstallHeader& header, int targetMask)
 {
     juce::StringArray folders, folderTargets, seen;
+    juce::Array<int> skipped;
     const auto initialCount = header.deleteItems.size();
 
     for (int i = 0; i < initialCount; ++i)
@@ -72,6 +74,14 @@ void Session::completeDeleteList (InstallHeader& header, int targetMask)
         {
             item->componentPathId << "*";
             item->executable = true;
+        }
+
+        // An engine entry without a file name would expand to the engine's own files.
+        if (item->componentTypeId.containsIgnoreCase ("ENG") && baseNameOf (item->componentPathId).isEmpty())
+        {
+            log ("Engine entry without a file name skipped: " + item->componentPathId);
+            skipped.add (i);
+            continue;
         }
 
         if (item->componentTypeId.containsIgnoreCase ("ENG"))
@@ -102,6 +112,9 @@ void Session::completeDeleteList (InstallHeader& header, int targetMask)
             }
         }
     }
+
+    for (int i = skipped.size(); --i >= 0;)
+        header.deleteItems.remove (skipped[i]);
 
     if (installMode == uninstallJob)
     {
@@ -151,10 +164,20 @@ juce::String Session::downloadAndUnpackItems (const juce::String& userName, cons
     auto packageFolder = getPackageFolder (header);
     auto workFolder = getWorkFolder (header);
 
+    // The item id names a folder of the stage area: it stays there.
+    auto stageArea = settings != nullptr ? settings->stageAreaPath : juce::String();
+    auto refused = PathGuard::checkBelow (stageArea, packageFolder.substring (stageArea.length()));
+
+    if (refused.isEmpty())
+        refused = PathGuard::checkBelow (packageFolder, workFolder.substring (packageFolder.length()));
+
+    if (refused.isNotEmpty())
+        return refusePath ("Stage folder " + workFolder, refused);
+
     WinePaths::toHost (packageFolder).createDirectory();
 
     if (auto work = WinePaths::toHost (workFolder); work.exists())
-        work.deleteRecursively();
+        PathGuard::deleteTree (work);
 
     juce::StringArray processed;
 
@@ -200,6 +223,20 @@ juce::String Session::downloadAndUnpackItems (const juce::String& userName, cons
     return {};
 }
 
+void Session::addAlternateProviders (juce::StringArray& providers)
+{
+    // Only a list answered for this archive's primary provider may serve it.
+    auto outcome = requestAlternateProviders (providers[0]);
+
+    if (outcome.failed())
+    {
+        log ("No alternate providers: " + outcome.getErrorMessage());
+        return;
+    }
+
+    providers.addArray (getAlternateProviders());
+}
+
 //==============================================================================
 juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHeader&,
                                              juce::StringArray& processed,
@@ -210,6 +247,17 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
     const auto archive = packageFolder + item.packedId + ".zip";
     const auto archiveSize = item.packedSize * bytesPerMegabyte;
+
+    // The archive stays in the package folder, and what is unpacked stays in the work folder.
+    auto refused = PathGuard::checkBelow (packageFolder, item.packedId + ".zip");
+    auto unpacked = item.componentPathId.endsWithChar ('*') ? item.componentPathId.dropLastCharacters (1)
+                                                            : item.componentPathId;
+
+    if (refused.isEmpty() && (unpacked.isNotEmpty() || ! item.componentPathId.endsWithChar ('*')))
+        refused = PathGuard::checkBelow (workFolder, unpacked);
+
+    if (refused.isNotEmpty())
+        return refusePath ("Archive " + archive + ", entry " + item.componentPathId, refused);
 
     for (int pass = 0;;)
     {
@@ -227,8 +275,7 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                 if (i == 0 && settings != nullptr && settings->ignorePrimaryProvider)
                 {
                     log ("Ignoring primary provider ...");
-                    requestAlternateProviders (providers[0]);
-                    providers.addArray (getAlternateProviders());
+                    addAlternateProviders (providers);
                     continue;
                 }
 
@@ -277,10 +324,7 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                 }
 
                 if (! succeeded && i == 0)
-                {
-                    requestAlternateProviders (providers[0]);
-                    providers.addArray (getAlternateProviders());
-                }
+                    addAlternateProviders (providers);
             }
 
             if (! succeeded)
@@ -328,7 +372,9 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
         if (answer == answerCancel)
             return "ASTATUS101 Installation canceled";
 
-        WinePaths::toHost (archive).deleteFile();
+        if (auto archiveFile = WinePaths::toHost (archive); ! archiveFile.isDirectory())
+            archiveFile.deleteFile();
+
         processed.removeString (item.packedId);
         downloadedBytes -= archiveSize;
 

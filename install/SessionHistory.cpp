@@ -1,9 +1,11 @@
 #include "server/Session.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/PathGuard.h"
 #include "install/PathVariables.h"
 #include "platform/PlatformAccess.h"
 #include "platform/PlatformFiles.h"
+#include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
 #include "settings/AppFolders.h"
 #include "settings/JXWrapper.h"
@@ -79,22 +81,32 @@ juce::String Session::loadInstallHeader (const juce::String& answer, InstallHead
         return parsed.getErrorMessage();
 
     auto& response = header.response;
+    auto* members = response.getDynamicObject();
+
+    // Only an object can be an envelope: an array, a number or a blank is no answer at all.
+    if (members == nullptr)
+        return "Internal - loadInstallHeader() failed - the answer is not an envelope";
+
     header.retSuccess = number (response, "retSuccess") == 1;
     header.retStatusCode = text (response, "retStatusCode");
     header.executionTime = text (response, "executionTime");
 
+    // A refusal is a failure whether or not it names a status code.
     if (! header.retSuccess)
-        return header.retStatusCode;
+        return header.retStatusCode.trim().isNotEmpty() ? header.retStatusCode
+                                                        : "Internal - loadInstallHeader() failed - refused without a status code";
 
-    auto* members = response.getDynamicObject();
-
-    if (members == nullptr || members->getProperties().size() < 4)
+    if (members->getProperties().size() < 4)
         return "Internal - loadInstallHeader() failed - retObject is missing";
 
     auto retObject = members->getProperties().getValueAt (3);
+
+    if (retObject.getDynamicObject() == nullptr)
+        return "Internal - loadInstallHeader() failed - retObject is missing";
+
     auto history = retObject.getProperty ("history", {});
 
-    if (history.isVoid() || history.isUndefined() || ServerEnvelope::valueToText (history).isEmpty())
+    if (history.getDynamicObject() == nullptr || ServerEnvelope::valueToText (history).isEmpty())
         return "Internal - loadInstallHeader() failed - empty history object";
 
     header.history = history;
@@ -225,17 +237,60 @@ void Session::clearReadOnly (const juce::String& path)
 }
 
 //==============================================================================
-void Session::writeHistoryFile (InstallHeader& header, const juce::String& productFolder)
+namespace
+{
+    /** Writes the text beside the target and renames it over the target, so the old file stays
+        whole until the new one is complete. */
+    bool replaceFileWithText (const juce::File& target, const juce::String& text)
+    {
+        auto temporary = target.getSiblingFile (target.getFileName() + ".temp");
+        bool written = false;
+
+        {
+            juce::FileOutputStream out (temporary, 16384);
+
+            if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+            {
+                written = out.writeText (text, false, false, nullptr);
+                out.flush();
+                written = written && out.getStatus().wasOk();
+            }
+        }
+
+        if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        temporary.deleteFile();
+        return false;
+    }
+
+    /** The same with a copy of another file, byte for byte. */
+    bool replaceFileWithCopy (const juce::File& target, const juce::File& source)
+    {
+        auto temporary = target.getSiblingFile (target.getFileName() + ".temp");
+
+        if (source.existsAsFile() && source.copyFileTo (temporary)
+             && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        temporary.deleteFile();
+        return false;
+    }
+}
+
+juce::String Session::writeHistoryFile (InstallHeader& header, const juce::String& productFolder)
 {
     if (header.itemTypeFlag == "F" && frameworkNotInstalled)
-        return;
+        return {};
 
     auto folder = (sorvexFlag && header.itemTypeFlag == "N") ? resolvePathVariable ("$REPOSITORY\\", header.targetMaskNum)
                                                              : productFolder;
     auto fileName = HistoryFile::fileNameFor (header.targetMasterId);
     auto historyPath = folder + fileName;
     auto workFolder = getWorkFolder (header);
-    auto tempPath = workFolder + fileName;
+
+    if (auto refused = PathGuard::checkBelow (folder, fileName); refused.isNotEmpty())
+        return refusePath ("History file " + historyPath, refused);
 
     // The object goes to disk as the server sent it; check that it survives the round trip.
     auto historyText = HistoryFile::toText (header.history);
@@ -249,21 +304,6 @@ void Session::writeHistoryFile (InstallHeader& header, const juce::String& produ
         askUser (message);
     }
 
-    auto tempFile = WinePaths::toHost (tempPath);
-    tempFile.deleteFile();
-    tempFile.getParentDirectory().createDirectory();
-
-    {
-        juce::FileOutputStream out (tempFile, 16384);
-
-        if (out.openedOk())
-        {
-            out.setPosition (0);
-            out.truncate();
-            out.writeText (historyText, false, false, nullptr);
-        }
-    }
-
     auto historyFile = WinePaths::toHost (historyPath);
 
     if (header.itemTypeFlag == "A")
@@ -271,21 +311,46 @@ void Session::writeHistoryFile (InstallHeader& header, const juce::String& produ
         rememberedHistoryName = fileName.upToLastOccurrenceOf (".", false, false);
         rememberedBackupPath = workFolder + rememberedHistoryName + ".orv_bck";
         rememberedHistoryPath = historyPath;
+        rememberedBackupMade = false;
 
-        clearReadOnly (rememberedBackupPath);
+        if (auto refused = PathGuard::checkBelow (workFolder, rememberedHistoryName + ".orv_bck"); refused.isNotEmpty())
+            return refusePath ("History backup " + rememberedBackupPath, refused);
 
         if (historyFile.existsAsFile())
-            historyFile.copyFileTo (WinePaths::toHost (rememberedBackupPath));
+        {
+            auto backup = WinePaths::toHost (rememberedBackupPath);
+            clearReadOnly (rememberedBackupPath);
+            backup.getParentDirectory().createDirectory();
+            rememberedBackupMade = historyFile.copyFileTo (backup);
+
+            // Without a backup the old record could not come back if the engine fails.
+            if (! rememberedBackupMade)
+            {
+                log ("History backup could not be written: " + rememberedBackupPath);
+                return "History backup could not be written - " + rememberedBackupPath;
+            }
+        }
     }
 
-    clearReadOnly (historyPath);
-    historyFile.deleteFile();
+    if (installMode == uninstallJob)
+    {
+        clearReadOnly (historyPath);
 
-    if (installMode != uninstallJob && historyFile != juce::File())
+        if (historyFile.isDirectory() || (historyFile.existsAsFile() && ! historyFile.deleteFile()))
+        {
+            log ("History file could not be removed: " + historyPath);
+            return "History file could not be removed - " + historyPath;
+        }
+    }
+    else
     {
         historyFile.getParentDirectory().createDirectory();
-        tempFile.copyFileTo (historyFile);
-        tempFile.deleteFile();
+
+        if (! replaceFileWithText (historyFile, historyText))
+        {
+            log ("History file could not be written: " + historyPath + " (" + SystemInfo::getLastErrorText() + ")");
+            return "History file could not be written - " + historyPath;
+        }
     }
 
     if ((s3Flag || sorvexFlag || s4Flag) && settings != nullptr)
@@ -296,4 +361,29 @@ void Session::writeHistoryFile (InstallHeader& header, const juce::String& produ
 
     if (installMode != uninstallJob)
         log ("History file " + historyPath + " saved");
+
+    return {};
+}
+
+void Session::restoreRememberedHistory()
+{
+    auto historyFile = WinePaths::toHost (rememberedHistoryPath);
+
+    if (rememberedBackupMade)
+    {
+        clearReadOnly (rememberedHistoryPath);
+
+        if (replaceFileWithCopy (historyFile, WinePaths::toHost (rememberedBackupPath)))
+            log ("History file " + rememberedHistoryPath + " restored");
+        else
+            log ("History file could not be restored: " + rememberedHistoryPath);
+    }
+    else
+    {
+        // A fresh install: the product is not installed without its engine.
+        if (! historyFile.existsAsFile() || historyFile.deleteFile())
+            log ("History file " + rememberedHistoryPath + " removed");
+        else
+            log ("History file could not be removed: " + rememberedHistoryPath);
+    }
 }

@@ -2,6 +2,7 @@
 #include "server/JsonText.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -86,7 +87,7 @@ juce::String Session::fetchInstallHeader (const juce::String& path, const juce::
     lastAnswer = answer;
     logMasked ("Response: ", answer + "\n");
 
-    if (answer.isEmpty())
+    if (answer.trim().isEmpty())
         return "STATUS700";
 
     if (stopRequested())
@@ -146,22 +147,29 @@ void Session::purgeWorkFolders()
     if (stageArea == juce::File() || ! stageArea.isDirectory())
         return;
 
-    // Work folders are named UUID + "temp" + the batch index; nothing else goes.
+    // Work folders are named UUID + "temp" + the batch index; nothing else goes. The walk and
+    // the deletes never enter a link, so a link left in a work folder can't make them endless
+    // or reach outside the stage area.
     auto prefix = settings->uuid + tempWord;
-    juce::Array<juce::File> found;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (stageArea, true, "*", juce::File::findDirectories))
+    for (auto& entry : PathGuard::listTree (stageArea, true))
     {
-        auto name = entry.getFile().getFileName();
+        auto name = entry.getFileName();
 
-        if (name.startsWithIgnoreCase (prefix)
+        if (entry.isDirectory()
+             && name.startsWithIgnoreCase (prefix)
              && name.length() > prefix.length()
              && name.substring (prefix.length()).containsOnly ("0123456789"))
-            found.add (entry.getFile());
+            PathGuard::deleteTree (entry);
     }
+}
 
-    for (auto& folder : found)
-        folder.deleteRecursively();
+void Session::forgetRememberedHistory()
+{
+    rememberedHistoryName.clear();
+    rememberedBackupPath.clear();
+    rememberedHistoryPath.clear();
+    rememberedBackupMade = false;
 }
 
 juce::String Session::finishJob (juce::String result)
@@ -179,6 +187,7 @@ juce::String Session::installProduct (const juce::String& userName, const juce::
 {
     log ("Session::installProduct()");
     frameworkNotInstalled = false;
+    forgetRememberedHistory();
 
     auto header = noHeader();
     bool renewalFailed = false;
@@ -211,8 +220,12 @@ juce::String Session::installProductUpdate (const juce::String& userName, const 
     log ("Session::installProductUpdate()");
     frameworkNotInstalled = false;
 
-    return finishJob (runHistoryJob ("/getOrvelantRetrieveUpdate", "\"" + JsonText::escape (releaseId) + "\"",
-                                      updateJob, userName, password, historyPath));
+    // Like an install, an update whose request failed has changed nothing on disk: no purge.
+    bool retrieved = false;
+    auto result = runHistoryJob ("/getOrvelantRetrieveUpdate", "\"" + JsonText::escape (releaseId) + "\"",
+                                 updateJob, userName, password, historyPath, retrieved);
+
+    return retrieved ? finishJob (result) : result;
 }
 
 juce::String Session::uninstall (const juce::String& userName, const juce::String& password,
@@ -220,13 +233,17 @@ juce::String Session::uninstall (const juce::String& userName, const juce::Strin
 {
     log ("Session::uninstall()");
 
-    return runHistoryJob ("/getOrvelantRetrieveUninstaller", "null", uninstallJob, userName, password, historyPath);
+    bool retrieved = false;
+    return runHistoryJob ("/getOrvelantRetrieveUninstaller", "null", uninstallJob, userName, password, historyPath,
+                          retrieved);
 }
 
 juce::String Session::runHistoryJob (const juce::String& requestPath, const juce::String& releaseValue, int mode,
                                      const juce::String& userName, const juce::String& password,
-                                     const juce::String& historyPath)
+                                     const juce::String& historyPath, bool& retrieved)
 {
+    retrieved = false;
+    forgetRememberedHistory();
     auto historyText = HistoryFile::loadText (historyPath);
     auto header = noHeader();
     bool renewalFailed = false;
@@ -239,6 +256,7 @@ juce::String Session::runHistoryJob (const juce::String& requestPath, const juce
     if (result.isNotEmpty())
         return result;
 
+    retrieved = true;
     logParsed ("Parsed response data", header->response);
 
     int targetMask = 0;

@@ -1,9 +1,11 @@
 #include "server/Session.h"
 #include "install/InstallHeader.h"
 #include "platform/PlatformProcess.h"
+#include "platform/WineLauncher.h"
 #include "platform/WinePaths.h"
 #include "settings/JXWrapper.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -60,6 +62,28 @@ juce::File Session::findInstallerProgram (const juce::String& workFolder, const 
     return juce::File (realProgram);
 }
 
+juce::String Session::checkInstallersCanStart (const juce::Array<const InstallItem*>& items, const juce::String& workFolder)
+{
+    for (auto* item : items)
+    {
+        auto program = findInstallerProgram (workFolder, item->componentPathId);
+        auto image = program == juce::File() ? WineLauncher::Image::notWindows : WineLauncher::readImage (program);
+
+        if (image == WineLauncher::Image::notWindows)
+            continue;
+
+        juce::File loader;
+
+        if (auto found = WineLauncher::findLoader (image, item->componentPathId, loader); found.failed())
+        {
+            log ("External installer can't start: " + found.getErrorMessage());
+            return found.getErrorMessage();
+        }
+    }
+
+    return {};
+}
+
 juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem& item,
                                         const juce::String& workFolder, bool removal)
 {
@@ -92,22 +116,27 @@ juce::String Session::runExternalInstaller (const juce::StringArray& arguments, 
                                             const juce::String& commandLine)
 {
     PlatformProcess process;
+    process.setStatusCallback ([this] (const juce::String& text) { log ("Status: " + text); });
+    process.setStopCheck ([this] { return stopRequested(); });
 
     if (! process.start (arguments, startFolder))
     {
+        if (process.isWineMissing() || process.getErrorCode() == ENOEXEC)
+            log (process.getErrorText());
+
         log ("CreateProcess failed (" + juce::String (process.getErrorCode()) + ")");
         auto result = "Command line: " + commandLine + ", startup directory: " + startFolder;
         log (result);
         return result;
     }
 
-    // The installer is the user's window: a stopped job stops waiting for it but leaves it open.
-    while (! process.waitForExit (200))
+    while (! process.waitForExit (50))
     {
         if (stopRequested())
         {
-            log ("External installer still running - job stopped");
-            return "ASTATUS100";
+            process.kill();
+            log ("External installer stopped: " + commandLine);
+            return "External installer was stopped";
         }
     }
 

@@ -3,6 +3,7 @@
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "install/InstallQueue.h"
+#include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -52,7 +53,7 @@ juce::String Session::analyzeOptionDependencies (const juce::String& userName, c
         {
             auto path = folder + HistoryFile::fileNameFor (option->targetMasterId);
 
-            if (historyFileExists (path))
+            if (isOptionHistory (folder, option->targetMasterId) && historyFileExists (path))
                 analyzeOptionDependencies (userName, password, option->releaseId, path);
         }
 
@@ -93,9 +94,20 @@ juce::String Session::analyzeOptionDependencies (const juce::String& userName, c
     {
         auto path = folder + HistoryFile::fileNameFor (option->targetMasterId);
 
-        if (historyFileExists (path))
+        if (isOptionHistory (folder, option->targetMasterId) && historyFileExists (path))
             analyzeOptionDependencies (userName, password, option->releaseId, path);
     }
 
     return {};
+}
+
+bool Session::isOptionHistory (const juce::String& folder, const juce::String& targetMasterId)
+{
+    // An option's history file lies beside the product's; a name that leads elsewhere is no option.
+    auto refused = PathGuard::checkBelow (folder, HistoryFile::fileNameFor (targetMasterId));
+
+    if (refused.isNotEmpty())
+        log ("Option refused: " + refused);
+
+    return refused.isEmpty();
 }

@@ -1,4 +1,5 @@
 #include "SetupFiles.h"
+#include "install/PathGuard.h"
 #include "platform/WinePaths.h"
 #include "settings/JXWrapper.h"
 
@@ -42,14 +43,11 @@ void SetupFiles::cleanPatchesFolder (const juce::String& patchesFolder)
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
-    juce::Array<juce::File> entries;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        entries.add (entry.getFile());
-
-    for (auto& entry : entries)
-        if (entry.getFileName() != patchesArchiveName && entry.exists())
-            entry.deleteRecursively();
+    // Only the folder's own entries are visited: links are removed as links, never entered.
+    for (auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                              juce::File::FollowSymlinks::no))
+        if (entry.getFileName() != patchesArchiveName)
+            PathGuard::deleteTree (entry);
 }
 
 bool SetupFiles::writeSetupFile (const juce::String& path, const juce::String& setupName)

@@ -1,10 +1,12 @@
 #include "PlatformProcess.h"
 #include "SystemInfo.h"
+#include "WineLauncher.h"
 #include "WinePaths.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,15 +26,22 @@ namespace
     struct Launch
     {
         std::string program, folder;
-        std::vector<std::string> arguments;
-        std::vector<char*> argv;
+        std::vector<std::string> arguments, variables;
+        std::vector<char*> argv, envp;
+        bool ownEnvironment = false, quiet = false;
         int highestDescriptor = 1024;
 
-        Launch (const File& programFile, const juce::StringArray& args, const File& startFolder)
-            : program (programFile.getFullPathName().toStdString()),
+        /** @param loader  for a Windows program, Wine's loader, which gets the program as its
+                           first argument; else an invalid File */
+        Launch (const File& programFile, const juce::StringArray& args, const File& startFolder,
+                const File& loader = {})
+            : program ((loader != File() ? loader : programFile).getFullPathName().toStdString()),
               folder (startFolder == File() ? std::string() : startFolder.getFullPathName().toStdString())
         {
             arguments.push_back (program);
+
+            if (loader != File())
+                arguments.push_back (programFile.getFullPathName().toStdString());
 
             for (int i = 1; i < args.size(); ++i)
                 arguments.push_back (args[i].toStdString());
@@ -44,6 +53,19 @@ namespace
 
             auto limit = sysconf (_SC_OPEN_MAX);
             highestDescriptor = (int) juce::jlimit (256L, 65536L, limit > 0 ? (long) limit : 1024L);
+        }
+
+        void setEnvironment (const juce::StringArray& environment)
+        {
+            ownEnvironment = true;
+
+            for (auto& v : environment)
+                variables.push_back (v.toStdString());
+
+            for (auto& v : variables)
+                envp.push_back (v.data());
+
+            envp.push_back (nullptr);
         }
     };
 
@@ -84,8 +106,22 @@ namespace
         if (! launch.folder.empty() && chdir (launch.folder.c_str()) != 0)
             failChild (errorPipe, errno);
 
+        if (launch.quiet)
+        {
+            auto nothing = open ("/dev/null", O_RDWR);
+
+            if (nothing < 0)
+                failChild (errorPipe, errno);
+
+            for (int fd = 0; fd <= 2; ++fd)
+                dup2 (nothing, fd);
+
+            if (nothing > 2)
+                close (nothing);
+        }
+
         closeDescriptorsAbove2 (errorPipe, launch.highestDescriptor);
-        execve (launch.program.c_str(), launch.argv.data(), environ);
+        execve (launch.program.c_str(), launch.argv.data(), launch.ownEnvironment ? launch.envp.data() : environ);
         failChild (errorPipe, errno);
     }
 
@@ -203,9 +239,23 @@ namespace
         return detached ? 0 : (int) pid;
     }
 
-    /** Checks the arguments and makes the launch; an empty text when it can start. */
-    String prepare (const juce::StringArray& arguments, const String& startFolder, std::unique_ptr<Launch>& launch)
+    /** What a start needs besides its arguments. */
+    struct StartOptions
     {
+        const juce::StringArray* environment = nullptr;
+        bool quiet = false;
+        std::function<void (const String&)> status;
+        std::function<bool()> shouldStop;
+    };
+
+    /** Checks the arguments and makes the launch; an empty text when it can start. A Windows
+        program is started through Wine, in a prefix made ready first; windows tells whether it
+        is one, wineMissing whether the start failed for want of Wine. */
+    String prepare (const juce::StringArray& arguments, const String& startFolder, const StartOptions& options,
+                    std::unique_ptr<Launch>& launch, bool& windows, bool& wineMissing)
+    {
+        windows = wineMissing = false;
+
         if (arguments.isEmpty() || arguments[0].trim().isEmpty())
             return "No program to start";
 
@@ -219,7 +269,34 @@ namespace
         if (program == File() || ! program.existsAsFile())
             return "Program not found: " + arguments[0];
 
-        launch = std::make_unique<Launch> (program, arguments, folder);
+        auto image = WineLauncher::readImage (program);
+
+        if (image == WineLauncher::Image::notWindows)
+        {
+            launch = std::make_unique<Launch> (program, arguments, folder);
+        }
+        else
+        {
+            windows = true;
+            File loader;
+
+            if (auto found = WineLauncher::findLoader (image, program.getFileName(), loader); found.failed())
+            {
+                wineMissing = image != WineLauncher::Image::windowsOther;
+                return found.getErrorMessage();
+            }
+
+            if (auto ready = WineLauncher::preparePrefix (loader, options.status, options.shouldStop); ready.failed())
+                return ready.getErrorMessage();
+
+            launch = std::make_unique<Launch> (program, arguments, folder, loader);
+            launch->setEnvironment (WineLauncher::makeEnvironment());
+        }
+
+        if (options.environment != nullptr && ! launch->ownEnvironment)
+            launch->setEnvironment (*options.environment);
+
+        launch->quiet = options.quiet;
         return {};
     }
 }
@@ -244,13 +321,17 @@ bool PlatformProcess::start (const juce::StringArray& arguments, const String& s
     }
 
     exitCode = -1;
+    startedThroughWine = wineMissing = false;
     std::unique_ptr<Launch> launch;
-    errorText = prepare (arguments, startFolder, launch);
+    StartOptions options { hasEnvironment ? &environment : nullptr, quiet, statusCallback, stopCheck };
+    bool windows = false;
+    errorText = prepare (arguments, startFolder, options, launch, windows, wineMissing);
 
     if (errorText.isNotEmpty())
     {
-        // no program named at all, else a program or start folder that isn't there
-        errorCode = arguments.isEmpty() || arguments[0].trim().isEmpty() ? EINVAL : ENOENT;
+        // no program named at all, else a program, a start folder or Wine that isn't there
+        errorCode = arguments.isEmpty() || arguments[0].trim().isEmpty() ? EINVAL
+                  : windows && ! wineMissing ? ENOEXEC : ENOENT;
         return false;
     }
 
@@ -265,6 +346,7 @@ bool PlatformProcess::start (const juce::StringArray& arguments, const String& s
     }
 
     processId = pid;
+    startedThroughWine = windows;
     return true;
 }
 
@@ -318,14 +400,22 @@ bool PlatformProcess::kill()
     if (::kill (processId, SIGKILL) != 0)
         return false;
 
-    return waitForExit (-1);
+    waitForExit (-1);
+
+    // A Windows program may have started others in its prefix, and Wine's own services run
+    // there too: end them all, in that prefix only.
+    if (startedThroughWine)
+        WineLauncher::endPrefixProcesses();
+
+    return true;
 }
 
 //==============================================================================
 bool PlatformProcess::startDetached (const juce::StringArray& arguments, const String& startFolder, String& errorText)
 {
     std::unique_ptr<Launch> launch;
-    errorText = prepare (arguments, startFolder, launch);
+    bool windows = false, wineMissing = false;
+    errorText = prepare (arguments, startFolder, {}, launch, windows, wineMissing);
 
     if (errorText.isNotEmpty())
         return false;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /**
     Starts other programs and waits for them.
 
@@ -18,6 +20,12 @@
 
     Windows starts a program from any file holding a program image; here the file needs its
     execute permission, which unpacked archives don't keep: use makeExecutable() first.
+
+    A Windows program (recognised by its image, see WineLauncher) starts through Wine inside the
+    program's prefix, quietly, with the same start folder and arguments; its exit code is the
+    program's. The prefix is prepared first when it lacks Wine's own files. Without Wine, or
+    without the loader the program's word size needs, the start fails with a text that names the
+    Debian package to install (isWineMissing() is then true).
 */
 class PlatformProcess
 {
@@ -38,6 +46,25 @@ public:
     bool start (const juce::StringArray& arguments, const juce::String& startFolder = {},
                 bool ownSession = false);
 
+    /** Replaces the environment the next native programs start with: "NAME=value" entries.
+        Without it they get this program's environment. A Windows program always gets this
+        program's environment with Wine's variables set (see WineLauncher::makeEnvironment). */
+    void setEnvironment (const juce::StringArray& variables)  { environment = variables; hasEnvironment = true; }
+
+    /** True to start the next programs with their input and output on /dev/null. */
+    void setQuiet (bool shouldBeQuiet) noexcept             { quiet = shouldBeQuiet; }
+
+    /** Told what is going on when a start takes long: the preparation of a Wine prefix. */
+    void setStatusCallback (std::function<void (const juce::String&)> callback)  { statusCallback = std::move (callback); }
+
+    /** Asked during a long start (the preparation of a Wine prefix); true ends it, and the start
+        fails. */
+    void setStopCheck (std::function<bool()> callback)      { stopCheck = std::move (callback); }
+
+    /** True when the last start failed because the Windows program needs Wine, or a loader of
+        Wine, that isn't installed. */
+    bool isWineMissing() const noexcept                     { return wineMissing; }
+
     /** True while the started child runs. */
     bool isRunning();
 
@@ -56,7 +83,8 @@ public:
         it); 0 after a successful start. */
     int getErrorCode() const noexcept           { return errorCode; }
 
-    /** Ends the running child at once. */
+    /** Ends the running child at once; for a Windows program also every Wine process of the
+        prefix (other programs it started, Wine's services), and only of that prefix. */
     bool kill();
 
     //==============================================================================
@@ -93,6 +121,10 @@ private:
     int exitCode = -1;
     juce::String errorText;
     int errorCode = 0;
+    juce::StringArray environment;
+    bool hasEnvironment = false, quiet = false, startedThroughWine = false, wineMissing = false;
+    std::function<void (const juce::String&)> statusCallback;
+    std::function<bool()> stopCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlatformProcess)
 };

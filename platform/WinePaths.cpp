@@ -72,6 +72,7 @@ File WinePaths::toHost (const String& windowsPath)
 
 File WinePaths::resolveComponents (File current, const String& rest)
 {
+    const auto root = current;
     auto components = juce::StringArray::fromTokens (rest.replaceCharacter ('\\', '/'), "/", {});
     components.removeEmptyStrings();
     bool stillResolving = true;
@@ -83,7 +84,10 @@ File WinePaths::resolveComponents (File current, const String& rest)
 
         if (component == "..")
         {
-            current = current.getParentDirectory();
+            // As on Windows, ".." at a drive's root stays at the root.
+            if (current != root && current.isAChildOf (root))
+                current = current.getParentDirectory();
+
             continue;
         }
 

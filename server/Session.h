@@ -424,15 +424,20 @@ public:
     static void addFolderToSystemPath (const juce::String& folder);
 
     /** Runs an installer program (the program, then its arguments; never through a shell) in the
-        start folder and waits for it without limit. Empty when it ended with exit code 0, else
-        "External installer was canceled", or the command line and start folder when it could
-        not be started. */
+        start folder and waits for it without limit (a Windows program through Wine). Empty when
+        it ended with exit code 0, else "External installer was canceled", or the command line
+        and start folder when it could not be started. A stop of the job ends the installer. */
     juce::String runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder);
 
     /** After a system-wide installer has run: points its configuration at the 64-bit VST3 folder
         and adds (or, with removal, removes) its pseudo descriptor to the pending cache changes.
         Other headers are left alone; the result is always empty. */
     juce::String registerSystemWideDescriptor (const InstallHeader& header, bool removal);
+
+    /** Checks, before any installer of a product runs, that each of them can start: a Windows
+        installer needs Wine (and the loader of its word size). Empty when they all can, else the
+        user's text naming the Debian package to install; nothing runs then. */
+    juce::String checkInstallersCanStart (const juce::Array<const InstallItem*>& items, const juce::String& workFolder);
 
     /** The installer program an item names: a file inside the work folder, or an invalid File
         when the path leaves it or names no file. */
@@ -489,6 +494,7 @@ private:
     int installMode = noJob;
     bool frameworkNotInstalled = false;
     juce::String rememberedHistoryName, rememberedBackupPath, rememberedHistoryPath;
+    bool rememberedBackupMade = false;
     juce::StringArray* installQueueTarget = nullptr;
     juce::StringArray* pendingCacheChangesTarget = nullptr;
     juce::StringArray ownInstallQueue, ownPendingCacheChanges;
@@ -505,7 +511,7 @@ private:
     /** The update or uninstall run over a product's history file: header, downloads, components. */
     juce::String runHistoryJob (const juce::String& requestPath, const juce::String& releaseValue, int mode,
                                 const juce::String& userName, const juce::String& password,
-                                const juce::String& historyPath);
+                                const juce::String& historyPath, bool& retrieved);
 
     juce::String retrieveHeader (const juce::String& path, const std::function<juce::String()>& makeBody,
                                  const juce::String& userName, const juce::String& password,
@@ -516,11 +522,25 @@ private:
     juce::String copyWithRetry (const InstallHeader& header, const juce::String& source, const juce::String& destination,
                                 const juce::String& sourceName, const juce::String& destinationName);
     juce::String deleteComponent (const juce::String& path);
-    void writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
+    /** Writes (or, for an uninstall, removes) a header's history file; a text when it failed. */
+    juce::String writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
+    /** After a failed engine header: puts the backed-up history file back, or removes the one a
+        fresh install wrote. */
+    void restoreRememberedHistory();
+    /** Forgets the history file an earlier job of this Session backed up. */
+    void forgetRememberedHistory();
+    /** True when an option's history file name stays in the folder (logged when it doesn't). */
+    bool isOptionHistory (const juce::String& folder, const juce::String& targetMasterId);
+    /** Logs a refused path and returns the job's result text for it. */
+    juce::String refusePath (const juce::String& action, const juce::String& reason);
+    /** The folders setup files ("STP" delete entries) may be removed from. */
+    juce::StringArray setupFileFolders() const;
     juce::String runInstallerItem (InstallHeader& header, const InstallItem& item,
                                    const juce::String& workFolder, bool removal);
     void purgeWorkFolders();
     void completeDeleteList (InstallHeader& header, int targetMask);
+    /** Appends the alternate providers of providers[0]; nothing when their request failed. */
+    void addAlternateProviders (juce::StringArray& providers);
     void readProductKindFromHistory (const juce::String& historyText, int& targetMask);
     juce::String finishJob (juce::String result);
 

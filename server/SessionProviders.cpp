@@ -4,6 +4,9 @@ juce::Result Session::requestAlternateProviders (const juce::String& providerAdd
 {
     log ("Session::requestAlternateProviders()");
 
+    // A failed request leaves no list behind that was meant for another archive.
+    alternateProviders.clear();
+
     Request request;
     request.path = "/getOrvelantRetrieveProviderAddress";
     request.makeBody = [providerAddress] { return "{\"providerAddress\":\"" + providerAddress + "\"}"; };

@@ -27,6 +27,17 @@ void AppFolders::prepareFolders (SettingsBlock& block, const String& programFold
     block.resourcesFolder = hostSkin.isDirectory() ? candidate
                                                    : KnownFolders::getApplicationData() + "/Brenholt/Orvelant/";
     block.skinFolder       = block.resourcesFolder + "Skin/";
+
+    // An installed program (bin/orvelant) finds its skin in its installation's shared data
+    // (share/orvelant/Skin), which the user may not be able to write; its own files stay in the
+    // user's application data.
+    if (! hostSkin.isDirectory())
+    {
+        auto installedSkin = WinePaths::toHost (programFolder).getParentDirectory().getChildFile (installedSkinFolder);
+
+        if (installedSkin.isDirectory())
+            block.skinFolder = WinePaths::toWindows (installedSkin) + "\\";
+    }
     block.settingsFile     = block.resourcesFolder + "orvelant.settings";
     block.serversFile      = block.resourcesFolder + "orvelant.servers";
     block.thumbnailsFolder = block.resourcesFolder + "Thumbnails/";

@@ -26,6 +26,9 @@ public:
 
     static juce::String getDefaultStageArea();
 
+    /** Where an installed program's skin lies, relative to the folder above the program's. */
+    static constexpr const char* installedSkinFolder = "share/orvelant/Skin";
+
     static constexpr const char* repositoryRegistryValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brenholt Audio\\S4TempRepository";
     static constexpr const char* stageAreaWarning = "WARNING: Can not access stage area\n\nDefault stage area path will be used.\n";
 };

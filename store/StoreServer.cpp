@@ -19,6 +19,7 @@ namespace
             case StoreServer::AnswerFault::threeMembers:    return "threeMembers";
             case StoreServer::AnswerFault::notJson:         return "notJson";
             case StoreServer::AnswerFault::emptyBody:       return "emptyBody";
+            case StoreServer::AnswerFault::cannedText:      return "cannedText";
             case StoreServer::AnswerFault::none:            break;
         }
 
@@ -29,7 +30,8 @@ namespace
     {
         for (auto candidate : { StoreServer::AnswerFault::none, StoreServer::AnswerFault::failureEnvelope,
                                 StoreServer::AnswerFault::renamedPayload, StoreServer::AnswerFault::threeMembers,
-                                StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody })
+                                StoreServer::AnswerFault::notJson, StoreServer::AnswerFault::emptyBody,
+                                StoreServer::AnswerFault::cannedText })
         {
             if (name.equalsIgnoreCase (faultName (candidate)))
             {
@@ -164,6 +166,7 @@ String StoreServer::Impl::envelope (const StoreAnswer& answer, const String& pat
     {
         case AnswerFault::notJson:   return "<html><body>503 Service Unavailable</body></html>";
         case AnswerFault::emptyBody: return {};
+        case AnswerFault::cannedText: return fault.code;
         case AnswerFault::failureEnvelope:
             success = false;
             code = fault.code.isNotEmpty() ? fault.code : String ("STATUS500");
@@ -380,7 +383,7 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             res.set_content_provider (data->size(), "application/zip",
                                       [data] (size_t offset, size_t, httplib::DataSink& sink)
             {
-                constexpr size_t step = 16 * 1024;
+                constexpr size_t step = 2 * 1024;
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
                 return sink.is_writable() && sink.write (data->data() + offset, std::min (step, data->size() - offset));
             });

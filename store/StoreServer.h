@@ -30,7 +30,8 @@ public:
         renamedPayload,       /**< the fourth member under another name */
         threeMembers,         /**< fewer than four members */
         notJson,              /**< text that isn't JSON */
-        emptyBody             /**< an empty body */
+        emptyBody,            /**< an empty body */
+        cannedText            /**< the given code text as the whole body, as it stands */
     };
 
     enum class ProviderFault
@@ -40,7 +41,7 @@ public:
         noContentLength,      /**< sends the body without a Content-Length */
         shortBody,            /**< announces the full length and cuts the body short */
         corruptZip,           /**< serves bytes that are not a valid zip */
-        slow                  /**< sends the archive at about 160 KiB a second */
+        slow                  /**< sends the archive at about 20 KiB a second */
     };
 
     StoreServer();
@@ -72,7 +73,8 @@ public:
     /** The next request that needs a token is answered "STATUS604". */
     void expireNextToken();
 
-    /** Requests whose path ends with pathSuffix get the fault (code is used by failureEnvelope). */
+    /** Requests whose path ends with pathSuffix get the fault (code is used by failureEnvelope,
+        and is the whole body for cannedText). */
     void setAnswerFault (const juce::String& pathSuffix, AnswerFault fault, const juce::String& code = {});
 
     /** Downloads from providers whose path contains providerName get the fault. */

@@ -10,8 +10,9 @@
 #include <functional>
 
 /**
-    The demo catalogue's products with their engine and framework, and its external installers,
-    installed by the demo user. The catalogue is a copy of the demo catalogue with one product
+    The demo catalogue's products with their engine and framework, installed by the demo user, and
+    external installers that are native scripts (the catalogue's own Windows installers run under
+    Wine in WineInstallerTests). The catalogue is a copy of the demo catalogue with one product
     added: "INSTALLER-PROBE", whose installer and uninstaller are small scripts that write their
     start folder and arguments to a file, and whose archive holds an "exe" update item outside
     "INSTALLER/" that must neither run nor be copied.
@@ -315,49 +316,6 @@ TEST_F (DependencyTest, DamagedFrameworkHistoryIsRecreated)
 }
 
 //==============================================================================
-TEST_F (DependencyTest, SystemWideInstallerRunsAndPointsItsConfigurationAtTheVst3Folder)
-{
-    ASSERT_TRUE (host ("c:\\Tavlin").createDirectory());
-    ASSERT_TRUE (host ("c:\\Tavlin\\config.json").replaceWithText ("{\"defaultPluginSearchPath\":\"d:\\\\old\",\"theme\":\"dark\"}"));
-
-    ASSERT_EQ (install ("INSTALLER-TAVLINSYSTEMWIDE", installerMask), "") << logText();
-
-    auto config = juce::JSON::parse (host ("c:\\Tavlin\\config.json"));
-    ASSERT_TRUE (config.isObject());
-    EXPECT_EQ (config["defaultPluginSearchPath"].toString(), "c:\\VST3\\");
-    EXPECT_EQ (config["theme"].toString(), "dark");
-    EXPECT_EQ (config.getDynamicObject()->getProperties().size(), 2);
-
-    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
-    EXPECT_EQ (Session::readHistoryReleaseId ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"), "1.3.0");
-    EXPECT_TRUE (logText().contains ("External installer detected!"));
-    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER").exists()) << "the installer isn't copied";
-
-    // its uninstaller runs the same way and takes the descriptor back
-    cacheChanges.clear();
-    auto result = runJob ([this] { return session->uninstall (settings.userName, settings.password,
-                                                              "c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv"); });
-    ASSERT_EQ (result, "") << logText();
-    EXPECT_EQ (cacheChanges, juce::StringArray ("-c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.S2S"));
-    EXPECT_FALSE (host ("c:\\Tavlin\\INSTALLER-TAVLINSYSTEMWIDE.orv").exists());
-}
-
-TEST_F (DependencyTest, SphereInstallerWithoutConfigurationStillRegistersItsDescriptor)
-{
-    ASSERT_EQ (install ("INSTALLER-TAVLINSPHERESYSTEMWIDE", installerMask), "") << logText();
-
-    EXPECT_FALSE (host ("c:\\Sphere\\config.json").exists()) << "a missing configuration isn't made";
-    EXPECT_EQ (cacheChanges, juce::StringArray ("+c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.S2S"));
-    EXPECT_TRUE (host ("c:\\Sphere\\INSTALLER-TAVLINSPHERESYSTEMWIDE.orv").existsAsFile());
-}
-
-TEST_F (DependencyTest, FailingInstallerStopsTheJobWithoutHistory)
-{
-    EXPECT_EQ (install ("INSTALLER-BRENHOLTCONNECT", installerMask), "ASTATUS100");
-    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-BRENHOLTCONNECT.orv").exists());
-    EXPECT_FALSE (logText().contains ("CreateProcess failed")) << "it started; its exit code failed it";
-}
-
 TEST_F (DependencyTest, InstallerRunsSilentlyInTheWorkFolderAndOnlyItsOwnItemsRun)
 {
     ASSERT_EQ (install ("INSTALLER-PROBE", installerMask), "") << logText();
@@ -469,6 +427,105 @@ TEST_F (DependencyTest, EngineCopyFailureAsksAndCancelEndsTheJob)
     ASSERT_FALSE (questions.isEmpty());
     EXPECT_TRUE (questions[0].endsWith (";Qel.vst3;Raven.vst3")) << questions[0];
     EXPECT_TRUE (logText().contains ("System error message: "));
+}
+
+TEST_F (DependencyTest, EngineFailureTakesBackTheHistoryFileOfItsProduct)
+{
+    // a folder where the engine binary has to go: the copy can't replace it, the user cancels
+    auto blockEngine = [this]
+    {
+        auto binary = host ("c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3");
+        binary.deleteFile();
+        ASSERT_TRUE (binary.getChildFile ("blocked").createDirectory().wasOk());
+    };
+
+    answerer = [] (const juce::String& text)
+    {
+        return text.startsWith ("MSG001;") ? (int) Session::answerCancel : (int) Session::answerOk;
+    };
+
+    // a fresh install: the product is not installed without its engine
+    blockEngine();
+    EXPECT_EQ (install ("VELTA-RAVEN", vst3x64), "ASTATUS101 Installation canceled");
+    EXPECT_FALSE (host (ravenHistory).exists()) << logText();
+    EXPECT_TRUE (logText().contains ("History file c:\\VST3\\VELTA_RAVEN.orv removed"));
+
+    // an update: the history file comes back from its ".orv_bck" backup, byte for byte
+    host ("c:\\VST3\\Raven.vst3").deleteRecursively();
+    answerer = nullptr;
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+    juce::MemoryBlock installed;
+    ASSERT_TRUE (host (ravenHistory).loadFileAsData (installed));
+
+    blockEngine();
+    clearLog();
+    answerer = [] (const juce::String& text)
+    {
+        return text.startsWith ("MSG001;") ? (int) Session::answerCancel : (int) Session::answerOk;
+    };
+
+    auto result = runJob ([this] { return session->installProductUpdate (settings.userName, settings.password, "1.8", ravenHistory); });
+    EXPECT_EQ (result, "ASTATUS101 Installation canceled");
+    EXPECT_TRUE (logText().contains ("History file c:\\VST3/VELTA_RAVEN.orv saved")) << "written, then taken back";
+    EXPECT_TRUE (logText().contains ("History file c:\\VST3/VELTA_RAVEN.orv restored")) << logText();
+    EXPECT_EQ (session->getRememberedBackupPath(), "c:\\Stage\\VELTA/VELTA-RAVEN/{0A1B}temp0/VELTA_RAVEN.orv_bck");
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (host (ravenHistory).loadFileAsData (after));
+    EXPECT_TRUE (after == installed);
+    EXPECT_EQ (Session::readHistoryReleaseId (ravenHistory), "1.10");
+}
+
+TEST_F (DependencyTest, FrameworkCopyFailureIsToldOnceAndLeavesNoFrameworkHistory)
+{
+    // the framework's file can't be placed: a folder with a file inside takes its place
+    auto blocked = host (juce::String (frameworkFolder32) + "brenholt_rt.dll");
+    ASSERT_TRUE (blocked.getChildFile ("in-the-way").create().wasOk());
+
+    auto result = install ("VELTA-RAVEN", vst3x64);
+    EXPECT_EQ (result, "") << "a framework file is not worth the product";
+    EXPECT_TRUE (logText().contains ("Framework file copy failed - ignored: " + juce::String (frameworkFolder32) + "brenholt_rt.dll"))
+        << logText();
+    EXPECT_EQ (questions, juce::StringArray ({ "MSG002" }));
+    EXPECT_FALSE (host (juce::String (frameworkFolder32) + "BRENHOLT_RUNTIME.orv").exists());
+    EXPECT_EQ (Session::readHistoryReleaseId (ravenHistory), "1.10");
+}
+
+TEST_F (DependencyTest, S4LibraryUninstallRemovesItsEngineCopyAndSetupsOnly)
+{
+    session->setProductKind (false, true, false, false);
+    ASSERT_EQ (install ("SORVEX-S4", 0x4406), "") << logText();
+    session->setProductKind (false, false, true, false);
+    session->setS4Variant (1);
+    ASSERT_EQ (install ("S4-GRANDPIANO", 0x4406), "") << logText();
+
+    // the engine's own files and another library's setup stay
+    const char* kept[] = { "c:\\VST2\\S4.dll", "c:\\VST2\\S4.xml", "c:\\VST2\\S4Other.dll", "c:\\Repo\\Setups\\S4Other.xml" };
+
+    for (auto* path : kept)
+        ASSERT_TRUE (host (path).replaceWithText ("keep"));
+
+    auto history = juce::String ("c:\\Repo\\Veltaplugins\\");
+    auto historyFiles = host (history).findChildFiles (juce::File::findFiles, false, "*.orv");
+    ASSERT_EQ (historyFiles.size(), 1);
+    history += historyFiles[0].getFileName();
+
+    clearLog();
+    auto result = runJob ([&] { return session->uninstall (settings.userName, settings.password, history); });
+    ASSERT_EQ (result, "") << logText();
+
+    for (auto* path : { "c:\\Repo\\Veltaplugins\\GrandPiano.dll", "c:\\Repo\\Setups\\S4GrandPiano.xml",
+                        "c:\\VST2\\S4GrandPiano.dll", "c:\\VST2\\S4GrandPiano.xml" })
+        EXPECT_FALSE (host (path).exists()) << path;
+
+    for (auto* path : kept)
+        EXPECT_EQ (host (path).loadFileAsString(), "keep") << path;
+
+    // the engine entry, its variant for the target format and the seven setup files
+    auto log = logText();
+    EXPECT_TRUE (log.contains ("Deleting file c:\\Repo\\Setups/S4GrandPiano.xml")) << log;
+    EXPECT_TRUE (log.contains ("Deleting file c:\\AAX\\S4GrandPiano.aaxplugin"));
+    EXPECT_FALSE (host (history).exists());
 }
 
 TEST_F (DependencyTest, ExpiredTokenDuringTheFrameworkRequestIsRenewed)

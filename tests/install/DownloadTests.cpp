@@ -144,3 +144,33 @@ TEST_F (DownloadTest, StopRequestEndsTheJob)
     EXPECT_EQ (result, "ASTATUS100");
     EXPECT_EQ (countRequests ("/VELTA-FINCH-1.1.zip"), 0);
 }
+
+TEST_F (DownloadTest, AFailedAlternateProviderRequestLeavesNoListOfAnotherArchive)
+{
+    // a list for one archive...
+    auto finch = store.getBaseAddress() + "/providers/primary/VELTA-FINCH-1.1.zip";
+    ASSERT_TRUE (session->requestAlternateProviders (finch).wasOk());
+    ASSERT_FALSE (session->getAlternateProviders().isEmpty());
+
+    // ...is gone when the request for the next one fails
+    store.setAnswerFault ("/getOrvelantRetrieveProviderAddress", StoreServer::AnswerFault::failureEnvelope, "STATUS500");
+    EXPECT_TRUE (session->requestAlternateProviders (store.getBaseAddress() + "/providers/primary/VELTA-WREN-2.0.zip").failed());
+    EXPECT_TRUE (session->getAlternateProviders().isEmpty());
+
+    // in a job: the primary fails, the mirrors can't be asked for, nothing else is fetched
+    ASSERT_TRUE (session->requestAlternateProviders (finch).failed());
+    store.setAnswerFault ("/getOrvelantRetrieveProviderAddress", StoreServer::AnswerFault::none);
+    ASSERT_TRUE (session->requestAlternateProviders (finch).wasOk());
+    store.setAnswerFault ("/getOrvelantRetrieveProviderAddress", StoreServer::AnswerFault::failureEnvelope, "STATUS500");
+    store.setProviderFault ("primary", StoreServer::ProviderFault::fail);
+    store.clearRequestLog();
+
+    auto result = runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); });
+    EXPECT_EQ (result, "ASTATUS102");
+
+    for (auto& r : store.getRequestLog())
+        EXPECT_FALSE (r.path.startsWith ("/providers/mirror")) << r.path;
+
+    EXPECT_TRUE (logText().contains ("No alternate providers: STATUS500")) << logText();
+    EXPECT_FALSE (host ("c:\\VST3\\VELTA_WREN.orv").exists());
+}

@@ -261,3 +261,48 @@ TEST_F (InstallJobTest, DeletesOfOneHeader)
     EXPECT_TRUE (host ("c:\\VST3\\Keep\\a.txt").existsAsFile()) << "a folder with files stays";
     EXPECT_TRUE (logText().contains ("System error message: "));
 }
+
+TEST_F (InstallJobTest, ExpiredTokensDuringAnUpdateAndAnUninstallAreRenewed)
+{
+    ASSERT_EQ (runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); }), "");
+
+    struct Case { const char* path; std::function<juce::String()> run; };
+    const Case cases[] = {
+        { "/getOrvelantRetrieveUpdate",      [this] { return session->installProductUpdate (userName, password, "1.0", wrenHistory); } },
+        { "/getOrvelantRetrieveUninstaller", [this] { return session->uninstall (userName, password, wrenHistory); } },
+    };
+
+    for (auto& c : cases)
+    {
+        store.clearRequestLog();
+        store.expireNextToken();
+        EXPECT_EQ (runJob (c.run), "") << c.path << "\n" << logText();
+        EXPECT_EQ (countRequests (c.path), 2) << c.path;
+        EXPECT_EQ (countRequests ("/setOrvelantLogin"), 1) << c.path;
+    }
+
+    EXPECT_FALSE (host (wrenHistory).exists()) << "uninstalled after the renewal";
+}
+
+TEST_F (InstallJobTest, AnUpdateWhoseRequestFailedLeavesTheStageAreaAsItIs)
+{
+    ASSERT_EQ (runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); }), "");
+
+    // an install and an update alike: a refused request changes nothing on disk
+    auto leftover = host ("c:\\Stage\\VELTA\\VELTA-WREN\\{0A1B}temp0\\left.txt");
+    ASSERT_TRUE (leftover.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (leftover.replaceWithText ("left by an interrupted job"));
+
+    store.setAnswerFault ("/getOrvelantRetrieveUpdate", StoreServer::AnswerFault::failureEnvelope, "STATUS602");
+    EXPECT_EQ (runJob ([this] { return session->installProductUpdate (userName, password, "1.0", wrenHistory); }), "STATUS602");
+    EXPECT_TRUE (leftover.existsAsFile());
+
+    store.setAnswerFault ("/getOrvelantRetrieveNew", StoreServer::AnswerFault::failureEnvelope, "STATUS602");
+    EXPECT_EQ (runJob ([this] { return session->installProduct (userName, password, "VELTA-WREN", 181255, vst3x64); }), "STATUS602");
+    EXPECT_TRUE (leftover.existsAsFile());
+
+    // a job that ran purges it
+    store.resetFaults();
+    EXPECT_EQ (runJob ([this] { return session->installProductUpdate (userName, password, "1.0", wrenHistory); }), "");
+    EXPECT_FALSE (leftover.getParentDirectory().exists());
+}

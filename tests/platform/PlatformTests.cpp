@@ -30,6 +30,12 @@ TEST (WinePaths, MapsDrivesLikeWine)
         { "z:\\tmp",                                 File ("/tmp") },
         { "d:\\Samples\\kit",                        dDrive.getChildFile ("Samples/kit") },
         { "q:\\nothing",                             File() },
+        // ".." never climbs above a drive's root, as on Windows
+        { "c:\\..\\..\\x",                           driveC().getChildFile ("x") },
+        { "c:\\a\\..\\..\\..\\b",                     driveC().getChildFile ("b") },
+        { "c:\\a\\b\\..\\c",                         driveC().getChildFile ("a/c") },
+        { "d:\\..\\Samples",                         dDrive.getChildFile ("Samples") },
+        { "z:\\..\\tmp",                             File ("/tmp") },
         { "relative\\path",                          File() },
         { "",                                        File() },
     };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PlatformProcess.h"
+#include "platform/WineLauncher.h"
 #include "platform/WinePaths.h"
 #include "support/TestEnvironment.h"
 
@@ -141,4 +142,52 @@ TEST (PlatformProcess, SplitsWindowsCommandLines)
 
     for (auto& c : cases)
         EXPECT_EQ (PlatformProcess::splitCommandLine (c.commandLine), c.expected) << c.commandLine;
+}
+
+TEST (WineLauncher, RecognisesWindowsProgramsByTheirImage)
+{
+    // "MZ", the pointer to the PE header at 0x3c, then "PE\0\0" and the machine type there.
+    auto image = [] (juce::uint32 peOffset, const char* signature, juce::uint16 machine, size_t size)
+    {
+        juce::MemoryBlock bytes (size, true);
+        bytes[0] = 'M';
+        bytes[1] = 'Z';
+
+        for (int i = 0; i < 4; ++i)
+            bytes[0x3c + i] = (char) ((peOffset >> (8 * i)) & 0xff);
+
+        if (peOffset + 6 <= size)
+        {
+            memcpy (static_cast<char*> (bytes.getData()) + peOffset, signature, 4);
+            bytes[peOffset + 4] = (char) (machine & 0xff);
+            bytes[peOffset + 5] = (char) (machine >> 8);
+        }
+
+        return bytes;
+    };
+
+    using Image = WineLauncher::Image;
+    struct Case { const char* name; juce::MemoryBlock bytes; Image expected; };
+    const Case cases[] {
+        { "x64",                     image (0x80, "PE\0\0", 0x8664, 0x200),   Image::windows64 },
+        { "x86",                     image (0x80, "PE\0\0", 0x014c, 0x200),   Image::windows32 },
+        { "ARM64",                   image (0x80, "PE\0\0", 0xaa64, 0x200),   Image::windowsOther },
+        { "DOS program, no PE",      image (0x80, "NE\0\0", 0x014c, 0x200),   Image::notWindows },
+        { "PE pointer past the end", image (0x4000, "PE\0\0", 0x8664, 0x200), Image::notWindows },
+        { "PE pointer into the MZ header", image (0x3c, "PE\0\0", 0x8664, 0x200), Image::notWindows },
+        { "cut short",               juce::MemoryBlock ("MZ", 2),              Image::notWindows },
+        { "script",                  juce::MemoryBlock ("#!/bin/sh\nexit 0\n", 17), Image::notWindows },
+    };
+
+    auto folder = TestEnvironment::makeTempFolder ("images");
+
+    for (auto& c : cases)
+    {
+        auto file = folder.getChildFile (String (c.name) + ".exe");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (WineLauncher::readImage (file), c.expected) << c.name;
+    }
+
+    EXPECT_EQ (WineLauncher::readImage (File ("/bin/sh")), Image::notWindows) << "a native program";
+    EXPECT_EQ (WineLauncher::readImage (folder.getChildFile ("missing.exe")), Image::notWindows);
 }

@@ -137,10 +137,10 @@ TEST_F (SessionRequests, AlternateProvidersLeaveOutTheOneThatFailed)
     EXPECT_TRUE (providers[0].contains ("/mirror1/"));
     EXPECT_TRUE (providers[1].contains ("/mirror2/"));
 
-    // a failure keeps the list of the last success
+    // a failure leaves no list: the last one belonged to another archive
     store.setAnswerFault ("getOrvelantRetrieveProviderAddress", Fault::failureEnvelope, "STATUS500");
     EXPECT_EQ (session->requestAlternateProviders (providers[0]).getErrorMessage(), "STATUS500");
-    EXPECT_EQ (session->getAlternateProviders(), providers);
+    EXPECT_TRUE (session->getAlternateProviders().isEmpty());
 
     store.setAnswerFault ("getOrvelantRetrieveProviderAddress", Fault::threeMembers);
     EXPECT_EQ (session->requestAlternateProviders (providers[0]).getErrorMessage(),

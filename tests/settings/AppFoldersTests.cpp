@@ -27,6 +27,21 @@ TEST (AppFolders, ResourcesLiveBesideTheProgramOnlyWithASkin)
     EXPECT_TRUE (WinePaths::toHost (beside.thumbnailsFolder).isDirectory());
 }
 
+TEST (AppFolders, InstalledProgramTakesItsSkinFromSharedDataAndKeepsItsFilesInTheUsersFolder)
+{
+    auto installation = TestEnvironment::makeTempFolder ("installation");
+    auto skin = installation.getChildFile (AppFolders::installedSkinFolder);
+    ASSERT_TRUE (skin.createDirectory());
+    ASSERT_TRUE (installation.getChildFile ("bin").createDirectory());
+
+    SettingsBlock installed;
+    AppFolders::prepareFolders (installed, WinePaths::toWindows (installation.getChildFile ("bin")));
+    EXPECT_EQ (WinePaths::toHost (installed.skinFolder), skin);
+    EXPECT_EQ (installed.resourcesFolder, KnownFolders::getApplicationData() + "/Brenholt/Orvelant/");
+    EXPECT_EQ (installed.settingsFile, KnownFolders::getApplicationData() + "/Brenholt/Orvelant/orvelant.settings");
+    EXPECT_FALSE (installation.getChildFile ("bin/Resources").exists()) << "nothing is written beside the program";
+}
+
 TEST (AppFolders, FillsTheFolderDefaults)
 {
     PlatformRegistry::deleteValue (AppFolders::repositoryRegistryValue);

@@ -343,8 +343,9 @@ TEST (StoreCatalogueGenerator, GeneratesTheSameBytesTwice)
 {
     auto folder = TestEnvironment::makeTempFolder ("catalogue");
     ChildProcess generator;
-    ASSERT_TRUE (generator.start (StringArray { ORVELANT_CATALOGUE_GENERATOR, folder.getFullPathName(),
-                                                ORVELANT_DEMO_SETUP, ORVELANT_DEMO_SETUP_FAILING }));
+    StringArray arguments { ORVELANT_CATALOGUE_GENERATOR, folder.getFullPathName() };
+    arguments.addTokens (ORVELANT_CATALOGUE_PROGRAMS, "|", {});
+    ASSERT_TRUE (generator.start (arguments));
     generator.waitForProcessToFinish (60000);
     ASSERT_EQ (generator.getExitCode(), 0u);
 

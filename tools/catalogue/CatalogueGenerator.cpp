@@ -118,9 +118,8 @@ namespace
 }
 
 //==============================================================================
-CatalogueGenerator::CatalogueGenerator (const File& outputFolder, const File& setupProgram,
-                                        const File& failingSetupProgram)
-    : output (outputFolder), setup (setupProgram), failingSetup (failingSetupProgram)
+CatalogueGenerator::CatalogueGenerator (const File& outputFolder, const SetupPrograms& setupPrograms)
+    : output (outputFolder), programs (setupPrograms)
 {
 }
 
@@ -523,18 +522,28 @@ var CatalogueGenerator::makeSorvex()
 }
 
 var CatalogueGenerator::makeInstaller (const String& itemId, const String& name, const String& targetPathId,
-                                       const File& program, const StringArray& releaseIds)
+                                       const File& program, bool is32Bit, const StringArray& releaseIds)
 {
     auto item = baseItem (itemId, name, "I", "Installer", itemId, bits32 | pluginBit | standardBit, targetPathId);
     set (item, "listFlag", "A");    // listed with the native plug-ins
 
-    MemoryBlock programBytes;
+    MemoryBlock programBytes, uninstallBytes;
 
     if (! program.loadFileAsData (programBytes) || programBytes.isEmpty())
         fail ("can't read the setup program " + program.getFullPathName());
 
-    MemoryBlock uninstallBytes;
-    setup.loadFileAsData (uninstallBytes);
+    if (! programs.uninstall.loadFileAsData (uninstallBytes) || uninstallBytes.isEmpty())
+        fail ("can't read the uninstall program " + programs.uninstall.getFullPathName());
+
+    // The setup and the uninstaller carry their product: a block appended to the program's file.
+    auto folder = String (is32Bit ? "C:\\Program Files (x86)" : "C:\\Program Files") + "\\Brenholt\\" + name + "\\";
+    auto withProduct = [&] (const MemoryBlock& programFile, const String& rid)
+    {
+        MemoryBlock result (programFile);
+        auto block = text ("\r\n[Brenholt demo setup]\r\nName=" + name + "\r\nRelease=" + rid + "\r\nFolder=" + folder + "\r\n");
+        result.append (block.getData(), block.getSize());
+        return result;
+    };
 
     Array<var> releases;
 
@@ -544,9 +553,9 @@ var CatalogueGenerator::makeInstaller (const String& itemId, const String& name,
         auto packed = itemId + "-" + rid;
 
         writeArchive (packed, {
-            { "INSTALLER/setup.exe",       programBytes },
+            { "INSTALLER/setup.exe",       withProduct (programBytes, rid) },
             { "INSTALLER/readme.txt",      text (name + " " + rid + "\r\nRun setup.exe /VERYSILENT for an unattended install.\r\n") },
-            { "UNINSTALLER/uninstall.exe", uninstallBytes } });
+            { "UNINSTALLER/uninstall.exe", withProduct (uninstallBytes, rid) } });
 
         auto r = release (rid, name + " " + rid, i);
         set (r, "components", Array<var> {
@@ -589,7 +598,7 @@ void CatalogueGenerator::writeProgramArchive()
 
 Result CatalogueGenerator::generate()
 {
-    if (! setup.existsAsFile() || ! failingSetup.existsAsFile())
+    if (! programs.setup.existsAsFile() || ! programs.failingSetup.existsAsFile() || ! programs.uninstall.existsAsFile())
         return Result::fail ("the setup programs are missing");
 
     for (auto* sub : { "archives", "media", "program" })
@@ -619,12 +628,13 @@ Result CatalogueGenerator::generate()
     items.add (makeSorvex());
     items.add (makeEngine());
     items.add (makeFramework());
-    items.add (makeInstaller ("INSTALLER-TAVLINSYSTEMWIDE", "Tavlin System Wide", "$TAVLINSYSTEMWIDE\\", setup,
-                              { "1.2.0", "1.3.0" }));
-    items.add (makeInstaller ("INSTALLER-TAVLINSPHERESYSTEMWIDE", "Tavlin Sphere System Wide",
-                              "$TAVLINSPHERESYSTEMWIDE\\", setup, { "1.0.0" }));
-    items.add (makeInstaller ("INSTALLER-BRENHOLTCONNECT", "Brenholt Connect", "$REPOSITORY\\", failingSetup,
-                              { "0.9.0" }));
+    const bool has32BitSetup = programs.setup32.existsAsFile();
+    items.add (makeInstaller ("INSTALLER-TAVLINSYSTEMWIDE", "Tavlin System Wide", "$TAVLINSYSTEMWIDE\\", programs.setup,
+                              false, { "1.2.0", "1.3.0" }));
+    items.add (makeInstaller ("INSTALLER-TAVLINSPHERESYSTEMWIDE", "Tavlin Sphere System Wide", "$TAVLINSPHERESYSTEMWIDE\\",
+                              has32BitSetup ? programs.setup32 : programs.setup, has32BitSetup, { "1.0.0" }));
+    items.add (makeInstaller ("INSTALLER-BRENHOLTCONNECT", "Brenholt Connect", "$REPOSITORY\\", programs.failingSetup,
+                              false, { "0.9.0" }));
 
     // options (with a cycle), related products and a few picture ids in Windows form
     auto find = [this] (const String& id) -> var

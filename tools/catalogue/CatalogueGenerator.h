@@ -8,14 +8,22 @@
     releases and components, chart, program versions, archive table), the product archives under
     "archives", the pictures under "media" and the program update archive under "program".
 
-    The output depends only on this code and the two setup programs it packs, so generating twice
+    The output depends only on this code and the setup programs it packs, so generating twice
     gives the same bytes.
 */
 class CatalogueGenerator
 {
 public:
-    CatalogueGenerator (const juce::File& outputFolder, const juce::File& setupProgram,
-                        const juce::File& failingSetupProgram);
+    /** The Windows programs of the installer products. */
+    struct SetupPrograms
+    {
+        juce::File setup;          /**< 64-bit, installs and ends with 0 */
+        juce::File failingSetup;   /**< ends with 1 */
+        juce::File uninstall;      /**< 64-bit, removes what the setup installed */
+        juce::File setup32;        /**< 32-bit setup; when it is missing, the 64-bit one is packed instead */
+    };
+
+    CatalogueGenerator (const juce::File& outputFolder, const SetupPrograms& programs);
 
     juce::Result generate();
 
@@ -43,7 +51,7 @@ private:
                              const juce::StringArray& releaseIds);
     juce::var makeSorvex();
     juce::var makeInstaller (const juce::String& itemId, const juce::String& name, const juce::String& targetPathId,
-                             const juce::File& program, const juce::StringArray& releaseIds);
+                             const juce::File& program, bool is32Bit, const juce::StringArray& releaseIds);
 
     juce::var baseItem (const juce::String& itemId, const juce::String& name, const juce::String& kind,
                         const juce::String& category, const juce::String& masterId, int targetMask,
@@ -56,7 +64,8 @@ private:
     void writeProgramArchive();
     void fail (const juce::String& message);
 
-    juce::File output, setup, failingSetup;
+    juce::File output;
+    SetupPrograms programs;
     juce::DynamicObject::Ptr archives { new juce::DynamicObject() };
     juce::Array<juce::var> items;
     juce::String error;

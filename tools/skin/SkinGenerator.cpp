@@ -2,12 +2,18 @@
 
 #include <iostream>
 
-// Draws the program's skin into a folder:  orvelant_skin <font.ttf> <output folder>
+namespace
+{
+    constexpr int iconSize = 256;
+}
+
+// Draws the program's skin into a folder, and its icon when a file is named for it:
+//   orvelant_skin <font.ttf> <output folder> [<icon.png>]
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::cerr << "usage: orvelant_skin <font file> <output folder>\n";
+        std::cerr << "usage: orvelant_skin <font file> <output folder> [<icon file>]\n";
         return 2;
     }
 
@@ -31,6 +37,9 @@ int main (int argc, char** argv)
     for (auto& style : SkinWriter::getFontStyles())
         if (error.isEmpty())
             error = SkinWriter::writeFont (fontFile, style, folder);
+
+    if (error.isEmpty() && argc == 4)
+        error = SkinWriter::writeIcon (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]), iconSize);
 
     if (error.isNotEmpty())
     {

@@ -191,6 +191,28 @@ juce::String SkinWriter::writePng (const Image& image, const juce::File& file)
     return {};
 }
 
+juce::String SkinWriter::writeIcon (const juce::File& file, int size)
+{
+    // The logo of the header (28 pixels there), scaled to the icon with a small margin.
+    auto image = makeImage (size, size);
+    {
+        Graphics g (image);
+        auto unit = (float) size / 32.0f;
+        auto square = Rectangle<float> (2.0f, 2.0f, 28.0f, 28.0f) * unit;
+        g.setColour (accent);
+        g.fillRoundedRectangle (square, 6.0f * unit);
+        g.setColour (white);
+        g.fillEllipse (square.withSizeKeepingCentre (14.0f * unit, 14.0f * unit));
+        g.setColour (accent);
+        g.fillEllipse (square.withSizeKeepingCentre (6.0f * unit, 6.0f * unit));
+    }
+
+    if (! file.getParentDirectory().createDirectory())
+        return "Could not create " + file.getParentDirectory().getFullPathName();
+
+    return writePng (image, file);
+}
+
 juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::File& folder)
 {
     SkinTypeface caption (fontFile, 13), logoFace (fontFile, 22), small (fontFile, 11);

@@ -31,6 +31,10 @@ namespace SkinWriter
     /** Draws and writes every skin image. Returns an error text, or an empty string. */
     juce::String writeImages (const juce::File& fontFile, const juce::File& folder);
 
+    /** Draws the program's icon (the header's logo, on its own) as a square PNG of that size,
+        for the desktop's menu. Returns an error text, or an empty string. */
+    juce::String writeIcon (const juce::File& file, int size);
+
     /** Writes an image as a PNG, replacing an older file. */
     juce::String writePng (const juce::Image& image, const juce::File& file);
 }

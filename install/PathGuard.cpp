@@ -1,0 +1,227 @@
+#include "PathGuard.h"
+#include "platform/WinePaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    enum class EntryKind { missing, link, folder, other };
+
+    EntryKind kindOf (const juce::File& file)
+    {
+        struct stat st {};
+
+        if (lstat (file.getFullPathName().toRawUTF8(), &st) != 0)
+            return EntryKind::missing;
+
+        if (S_ISLNK (st.st_mode))
+            return EntryKind::link;
+
+        return S_ISDIR (st.st_mode) ? EntryKind::folder : EntryKind::other;
+    }
+
+    juce::StringArray componentsOf (const juce::String& path)
+    {
+        auto components = juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", {});
+        components.removeEmptyStrings (false);
+        return components;
+    }
+
+    bool hasDrive (const juce::String& path)
+    {
+        return path.length() >= 2 && path[1] == ':' && juce::CharacterFunctions::isLetter (path[0]);
+    }
+
+    void collect (const juce::File& folder, bool withFolders, juce::Array<juce::File>& found)
+    {
+        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                               juce::File::FollowSymlinks::no);
+        children.sort();
+
+        for (auto& child : children)
+        {
+            switch (kindOf (child))
+            {
+                case EntryKind::folder:
+                    if (withFolders)
+                        found.add (child);
+
+                    collect (child, withFolders, found);
+                    break;
+
+                case EntryKind::other:
+                    found.add (child);
+                    break;
+
+                case EntryKind::link:
+                case EntryKind::missing:
+                    break;
+            }
+        }
+    }
+}
+
+//==============================================================================
+juce::String PathGuard::checkBelow (const juce::String& folder, const juce::String& relative)
+{
+    if (folder.trim().isEmpty())
+        return "The folder of " + relative + " resolves to nothing";
+
+    if (relative.containsChar (':') || WinePaths::isSeparator (relative[0]))
+        return "Absolute path refused: " + relative;
+
+    int depth = 0;
+
+    for (auto& component : componentsOf (relative))
+    {
+        if (component == ".")
+            continue;
+
+        if (component == "..")
+        {
+            if (--depth < 0)
+                return "Path leaves its folder: " + relative;
+        }
+        else
+        {
+            ++depth;
+        }
+    }
+
+    if (depth == 0)
+        return "Path names no entry below " + folder + ": " + relative;
+
+    auto hostFolder = WinePaths::toHost (folder);
+
+    if (hostFolder == juce::File())
+        return "The folder " + folder + " names no drive";
+
+    auto joined = folder;
+
+    if (! WinePaths::isSeparator (joined.getLastCharacter()))
+        joined << "\\";
+
+    return checkHostBelow (hostFolder, WinePaths::toHost (joined + relative));
+}
+
+juce::String PathGuard::checkInside (const juce::String& path, const juce::StringArray& folders)
+{
+    auto normalPath = normalise (path);
+
+    if (normalPath.isNotEmpty())
+    {
+        for (auto& folder : folders)
+        {
+            auto normalFolder = normalise (folder);
+
+            if (folder.trim().isEmpty() || normalFolder.isEmpty())
+                continue;
+
+            if (! normalFolder.endsWithChar ('\\'))
+                normalFolder << "\\";
+
+            if (normalPath.startsWithIgnoreCase (normalFolder) && normalPath.length() > normalFolder.length())
+                return checkBelow (folder, normalPath.substring (normalFolder.length()));
+        }
+    }
+
+    return "Path outside the allowed folders refused: " + path;
+}
+
+juce::String PathGuard::checkHostBelow (const juce::File& folder, const juce::File& file)
+{
+    if (folder == juce::File() || file == juce::File() || ! file.isAChildOf (folder))
+        return "Path leaves its folder: " + file.getFullPathName();
+
+    if (passesThroughLink (folder, file))
+        return "Path passes through a link: " + file.getFullPathName();
+
+    return {};
+}
+
+bool PathGuard::passesThroughLink (const juce::File& folder, const juce::File& file)
+{
+    for (auto f = file; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+        if (kindOf (f) == EntryKind::link)
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+bool PathGuard::deleteTree (const juce::File& target)
+{
+    if (target == juce::File())
+        return false;
+
+    switch (kindOf (target))
+    {
+        case EntryKind::missing:
+            return true;
+
+        case EntryKind::folder:
+            for (auto& child : target.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                      juce::File::FollowSymlinks::no))
+                deleteTree (child);
+
+            rmdir (target.getFullPathName().toRawUTF8());
+            break;
+
+        case EntryKind::link:
+        case EntryKind::other:
+            unlink (target.getFullPathName().toRawUTF8());
+            break;
+    }
+
+    return kindOf (target) == EntryKind::missing;
+}
+
+juce::Array<juce::File> PathGuard::listTree (const juce::File& folder, bool withFolders)
+{
+    juce::Array<juce::File> found;
+
+    if (kindOf (folder) == EntryKind::folder || (folder.isDirectory() && kindOf (folder) == EntryKind::link))
+        collect (folder, withFolders, found);
+
+    return found;
+}
+
+juce::String PathGuard::normalise (const juce::String& path)
+{
+    auto text = path.trim();
+    juce::String start;
+
+    if (hasDrive (text))
+    {
+        start = text.substring (0, 2) + "\\";
+        text = text.substring (2);
+    }
+    else if (WinePaths::isSeparator (text[0]))
+    {
+        start = "\\";
+    }
+
+    juce::StringArray kept;
+
+    for (auto& component : componentsOf (text))
+    {
+        if (component == ".")
+            continue;
+
+        if (component == "..")
+        {
+            // Above a root there is nothing: ".." stays there, as Windows has it.
+            if (! kept.isEmpty())
+                kept.remove (kept.size() - 1);
+            else if (start.isEmpty())
+                return {};
+
+            continue;
+        }
+
+        kept.add (component);
+    }
+
+    return start + kept.joinIntoString ("\\");
+}

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include "app/MainContentComponent.h"
+#include "app/OrvelantApplication.h"
+#include "install/JobQueue.h"
+#include "install/JobThread.h"
+#include "install/ProgressEvent.h"
+#include "platform/WinePaths.h"
+#include "server/CatalogueEntry.h"
+#include "server/Session.h"
+#include "store/StoreServer.h"
+#include "support/TestEnvironment.h"
+#include "ui/InstallAllStrip.h"
+#include "ui/LabelStrip.h"
+#include "ui/LineSeparator.h"
+#include "ui/PurchasedProductStrip.h"
+#include "DialogDriver.h"
+
+using juce::String;
+using juce::StringArray;
+
+namespace
+{
+    /** The main window over the store, logged in as the demo user, showing the purchased view;
+        plug-in folders, engine repository and stage area in folders of their own. */
+    struct PurchasedViewTest  : public ::testing::Test
+    {
+        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
+        juce::File resources = programFolder.getChildFile ("Resources");
+        StoreServer store;
+        DialogDriver dialogs;
+        std::unique_ptr<OrvelantApplication::MainWindow> window;
+
+        void SetUp() override
+        {
+            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
+            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
+            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
+            WinePaths::getDriveC().getChildFile ("PV").deleteRecursively();
+
+            resources.getChildFile ("orvelant.settings")
+                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
+                                  "</SETTINGS></ORVELANT>");
+            window = std::make_unique<OrvelantApplication::MainWindow> ("Orvelant Desktop (2.6.037)",
+                                                                        WinePaths::toWindows (programFolder), false);
+            window->onQuit = [] {};
+
+            auto& s = controller().settings;
+            s.userName = "demo@orvelant.test";
+            s.password = "Velvet-Heron-42";
+            s.options = false;
+            s.s4RepositoryPath = "c:\\PV\\Repo\\";
+            s.stageAreaPath = "c:\\PV\\Stage\\";
+            s.vst2x64PluginPath = "c:\\PV\\VST2\\";
+            s.vst3x64PluginPath = "c:\\PV\\VST3\\";
+            s.aaxx64PluginPath = "c:\\PV\\AAX\\";
+
+            for (auto* path : { &s.s4RepositoryPath, &s.stageAreaPath, &s.vst2x64PluginPath, &s.vst3x64PluginPath, &s.aaxx64PluginPath })
+                WinePaths::toHost (*path).createDirectory();
+
+            ASSERT_EQ (controller().connect(), "");
+            ASSERT_TRUE (controller().getSession().requestPurchasedList (s.userName, s.password, true, false).wasOk());
+            controller().setCurrentView (Orvelant::purchasedView);
+            controller().buildPurchasedView();
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            store.stop();
+        }
+
+        Orvelant& controller()      { return window->getContent().getController(); }
+
+        juce::Array<PurchasedProductStrip*> products (bool visibleOnly = true)
+        {
+            juce::Array<PurchasedProductStrip*> list;
+
+            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
+                if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
+                    if (p->isVisible() || ! visibleOnly)
+                        list.add (p);
+
+            return list;
+        }
+
+        PurchasedProductStrip& strip (const String& itemId)
+        {
+            for (auto* p : products (false))
+                if (p->getItem().itemId == itemId)
+                    return *p;
+
+            throw std::runtime_error ("no strip for " + itemId.toStdString());
+        }
+
+        StringArray filesBelow (const String& windowsFolder)
+        {
+            StringArray names;
+
+            for (auto& f : WinePaths::toHost (windowsFolder).findChildFiles (juce::File::findFiles, true))
+                names.add (f.getFileName());
+
+            return names;
+        }
+
+        StringArray histories (const String& folder)
+        {
+            StringArray names;
+
+            for (auto& f : WinePaths::toHost (folder).findChildFiles (juce::File::findFiles, true, "*.orv"))
+                names.add (f.getFileName());
+
+            return names;
+        }
+
+        String logText()    { return controller().getLogFile().getFile().loadFileAsString(); }
+        bool logged (const String& text)    { return dispatchUntil ([&] { return logText().contains (text); }); }
+
+        bool idle (PurchasedProductStrip& s, int limit = 120000)
+        {
+            return dispatchUntil ([&] { return s.getJobState() == JobStarter::idle && ! controller().busyFlag; }, limit);
+        }
+
+        void saveScreenshot (const String& name)
+        {
+            auto image = window->createComponentSnapshot (window->getLocalBounds());
+            auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
+                            .getSiblingFile (name);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+
+        /** A view strip's kind as a letter: I install-all, L label, S separator, P product, _ spacer. */
+        String shape()
+        {
+            String s;
+
+            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
+            {
+                if (! strip->isVisible())
+                    continue;
+
+                if (dynamic_cast<InstallAllStrip*> (strip) != nullptr)          s << "I";
+                else if (strip->stripKind == StripKind::Spacer)                 s << "_";
+                else if (dynamic_cast<LabelStrip*> (strip) != nullptr)          s << "L";
+                else if (dynamic_cast<LineSeparator*> (strip) != nullptr)       s << "S";
+                else if (dynamic_cast<PurchasedProductStrip*> (strip) != nullptr) s << "P";
+            }
+
+            return s;
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
+{
+    // the demo user's records, by group
+    std::map<String, StringArray> byFlag;
+
+    for (auto* e : controller().getSession().getPurchasedViewList())
+        byFlag[e->itemTypeFlag].add (e->itemId);
+
+    ASSERT_FALSE (byFlag["A"].isEmpty());
+    ASSERT_FALSE (byFlag["3"].isEmpty());
+    auto shown = products();
+    EXPECT_EQ (shown.size(), byFlag["A"].size() + byFlag["4"].size() + byFlag["N"].size() + byFlag["3"].size());
+
+    // titles in group order, each product strip of its group's class
+    StringArray titles;
+
+    for (auto* s : (*controller().getStrips (Orvelant::purchasedView)))
+        if (auto* label = dynamic_cast<LabelStrip*> (s))
+            if (label->getText().isNotEmpty())
+                titles.add (label->getText());
+
+    StringArray expectedTitles;
+
+    for (auto [flag, title] : { std::pair { "A", "VELTA" }, { "4", "VELTA LIBRARIES" }, { "N", "SORVEX" }, { "3", "SORVEX LIBRARIES" } })
+        if (! byFlag[flag].isEmpty())
+            expectedTitles.add (title);
+
+    EXPECT_EQ (titles, expectedTitles);
+    EXPECT_TRUE (shape().startsWith ("ISLS")) << shape();
+    EXPECT_TRUE (shape().endsWith ("PS")) << shape();
+    EXPECT_TRUE (shape().contains ("P____L")) << "four spacers between groups: " << shape();
+
+    for (auto* p : shown)
+    {
+        auto flag = p->getItem().itemTypeFlag;
+        EXPECT_EQ (dynamic_cast<PurchasedProductStripVelta*> (p) != nullptr, flag == "A");
+        EXPECT_EQ (dynamic_cast<PurchasedProductStripVeltaLib*> (p) != nullptr, flag == "4");
+        EXPECT_EQ (dynamic_cast<PurchasedProductStripSorvex*> (p) != nullptr, flag == "N");
+        EXPECT_EQ (p->getComboBox().isVisible(), flag == "N" || (flag == "A" && ! p->getItem().itemId.containsIgnoreCase ("INSTALLER-")))
+            << p->getItem().itemId;
+        EXPECT_EQ (p->getWidth(), controller().getCommonWidth (Orvelant::purchasedView));
+        EXPECT_EQ (p->getX(), controller().getMargins (Orvelant::purchasedView).left);
+    }
+
+    const auto fullWidth = controller().getCommonWidth (Orvelant::purchasedView);
+    int widestVelta = 0, widestOther = 0;
+
+    for (auto* p : shown)
+        (p->getItem().itemTypeFlag == "A" ? widestVelta : widestOther) = juce::jmax (p->getItem().itemTypeFlag == "A" ? widestVelta : widestOther, p->getPreferredWidth());
+
+    EXPECT_EQ (fullWidth, juce::jmax (widestVelta, widestOther));
+
+    // the filter narrows the view; a group without a match keeps its title and separator
+    controller().filterText = "hArP";
+    controller().buildPurchasedView();
+    ASSERT_EQ (products().size(), 1);
+    EXPECT_EQ (products()[0]->getItem().itemId, "S3-HARP");
+    EXPECT_TRUE (shape().startsWith ("ISLS")) << shape();
+    EXPECT_TRUE (shape().endsWith ("LSPS")) << shape();
+
+    // hidden Velta strips still widen the view; hidden libraries do not
+    EXPECT_EQ (controller().getCommonWidth (Orvelant::purchasedView), juce::jmax (widestVelta, products()[0]->getPreferredWidth()));
+
+    // a wide view centres the strips, a narrow one keeps margins of 30
+    auto margins = controller().getMargins (Orvelant::purchasedView);
+    auto available = window->getContent().getViewport().getMaximumVisibleWidth();
+
+    // (the layout measures the width before the vertical scroll bar goes with the shorter view)
+    auto scrollBar = window->getContent().getViewport().getScrollBarThickness();
+
+    if (available >= controller().getCommonWidth (Orvelant::purchasedView))
+        EXPECT_NEAR (margins.left, (available - controller().getCommonWidth (Orvelant::purchasedView)) / 2, scrollBar / 2 + 1);
+    else
+        EXPECT_EQ (margins.left, 30);
+
+    // no records of the four groups: no strip at all
+    controller().filterText = {};
+    controller().buildPurchasedView();
+    EXPECT_EQ (products().size(), shown.size());
+}
+
+TEST_F (PurchasedViewTest, ProgressEventsMoveTheBarAndTheStatusLine)
+{
+    auto& raven = strip ("VELTA-RAVEN");
+    EXPECT_FALSE (raven.getDownloadBar().isVisible());
+
+    raven.getJobChannel().sendActionMessage (ProgressEvent::make (1, "c:\\PV\\Stage\\a.zip", 5.0f * 1048576.0f, 10.0f * 1048576.0f, 0.0));
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getDownloadBar().isVisible(); }));
+    EXPECT_DOUBLE_EQ (raven.getDownloadBar().getPercent(), 50.0);
+    EXPECT_EQ (raven.getStatusText(), "5 of 10 MB");
+
+    // a cancelled or failed download hides the bar and keeps the line
+    for (auto phase : { 3, 4 })
+    {
+        raven.getDownloadBar().setVisible (true);
+        raven.getJobChannel().sendActionMessage (ProgressEvent::make (phase, "c:\\PV\\Stage\\a.zip", 0.0f, 0.0f, 0.0));
+        ASSERT_TRUE (dispatchUntil ([&] { return ! raven.getDownloadBar().isVisible(); })) << phase;
+        EXPECT_EQ (raven.getStatusText(), "5 of 10 MB");
+    }
+
+    EXPECT_TRUE (logged ("Download error - installation stopped"));
+}
+
+TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
+{
+    store.setProviderFault ("primary", StoreServer::ProviderFault::slow);
+    auto& raven = strip ("VELTA-RAVEN");
+    auto& harp = strip ("S3-HARP");
+    auto& brass = strip ("S3-BRASS");
+
+    raven.getComboBox().setSelectedId (4, juce::dontSendNotification);     // "VST3 x64"
+    ASSERT_EQ (raven.getComboBox().getText(), "VST3 x64");
+    DialogDriver::click (raven.getInstallButton());
+    ASSERT_EQ (raven.getJobState(), JobStarter::running);
+    EXPECT_FALSE (raven.getComboBox().isEnabled());
+
+    // clicked meanwhile: waits; a queued strip clicked again leaves the queue
+    DialogDriver::click (harp.getInstallButton());
+    DialogDriver::click (brass.getInstallButton());
+    EXPECT_EQ (harp.getJobState(), JobStarter::queued);
+    EXPECT_EQ (brass.getJobState(), JobStarter::queued);
+    DialogDriver::click (brass.getInstallButton());
+    EXPECT_EQ (brass.getJobState(), JobStarter::idle);
+    EXPECT_EQ (controller().getJobQueue().size(), 1);
+
+    // the bar moves with "A of B MB"
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getDownloadBar().isVisible() && raven.getDownloadBar().getPercent() > 0.0; }, 60000));
+    EXPECT_TRUE (raven.getStatusText().matchesWildcard ("* of * MB", false)) << raven.getStatusText();
+    EXPECT_TRUE (raven.getDownloadBar().isHighlighted());
+    saveScreenshot ("purchased-install.png");
+
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getJobState() == JobStarter::idle; }, 120000));
+    ASSERT_EQ (controller().installError, "") << logText();
+    ASSERT_TRUE (dispatchUntil ([&] { return harp.getJobState() == JobStarter::running; })) << "the queued strip starts by itself";
+    ASSERT_TRUE (idle (harp));
+    EXPECT_EQ (controller().installError, "");
+
+    EXPECT_FALSE (filesBelow ("c:\\PV\\VST3\\").isEmpty()) << "Raven went to the VST3 folder";
+    EXPECT_EQ (histories ("c:\\PV\\Repo\\").size(), 1) << "the harp's history; the brass never ran";
+    EXPECT_EQ (brass.getJobState(), JobStarter::idle);
+}
+
+TEST_F (PurchasedViewTest, StopDuringADownloadLeavesNothingInThePluginFolders)
+{
+    store.setProviderFault ("primary", StoreServer::ProviderFault::slow);
+    auto& raven = strip ("VELTA-RAVEN");
+    raven.getComboBox().setSelectedId (4, juce::dontSendNotification);
+
+    DialogDriver::click (raven.getInstallButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getDownloadBar().isVisible(); }, 60000));
+    DialogDriver::click (raven.getInstallButton());     // the stop button now
+
+    ASSERT_TRUE (idle (raven, 20000)) << "the stop ends the job promptly";
+    EXPECT_EQ (controller().installError, "ASTATUS100");
+    EXPECT_TRUE (logged ("Stopping installation"));
+
+    for (auto* folder : { "c:\\PV\\VST2\\", "c:\\PV\\VST3\\", "c:\\PV\\AAX\\" })
+        EXPECT_TRUE (filesBelow (folder).isEmpty()) << folder;
+
+    EXPECT_TRUE (histories ("c:\\PV\\").isEmpty());
+}
+
+TEST_F (PurchasedViewTest, StopWhileACopyErrorIsOpenEndsPromptly)
+{
+    // the descriptor's place is taken by a folder: the copy fails as on a locked file
+    auto blocked = WinePaths::toHost ("c:\\PV\\Repo\\S3_CONCERTHARP.S2S");
+    blocked.getChildFile ("keep").create();
+    auto& harp = strip ("S3-HARP");
+    bool copyErrorShown = false;
+
+    dialogs.then ([&] (juce::DialogWindow& box)
+    {
+        copyErrorShown = DialogDriver::content<OrvelantMessageEx> (box).getGivenLines()[0].startsWith ("COPY ERROR");
+        DialogDriver::click (harp.getInstallButton());      // Stop, with the question still open
+    });
+
+    auto started = juce::Time::getMillisecondCounter();
+    DialogDriver::click (harp.getInstallButton());
+    ASSERT_TRUE (idle (harp, 30000));
+    EXPECT_TRUE (copyErrorShown);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u);
+    EXPECT_EQ (controller().installError, "ASTATUS100");
+    EXPECT_TRUE (histories ("c:\\PV\\").isEmpty());
+}
+
+TEST_F (PurchasedViewTest, ACorruptArchiveAsksAndTheCountdownRetriesByItself)
+{
+    for (auto* provider : { "primary", "mirror1", "mirror2" })
+        store.setProviderFault (provider, StoreServer::ProviderFault::corruptZip);
+
+    // the first box is left alone: its countdown presses Retry; the next is cancelled
+    dialogs.then ([] (juce::DialogWindow&) {});
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::cancel));
+
+    auto& harp = strip ("S3-HARP");
+    DialogDriver::click (harp.getInstallButton());
+    ASSERT_TRUE (idle (harp, 60000));
+
+    ASSERT_GE (dialogs.shown.size(), 2);
+    EXPECT_EQ (dialogs.shown[0].lines[0], "UNZIP ERROR: downloaded file is corrupted");
+    EXPECT_EQ (dialogs.shown[1].lines[0], "UNZIP ERROR: downloaded file is corrupted") << "asked again after the timed retry";
+    EXPECT_EQ (store.getRequestLog().size() > 0, true);
+    EXPECT_NE (controller().installError, "");
+    EXPECT_TRUE (histories ("c:\\PV\\").isEmpty());
+}
+
+TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsTheRest)
+{
+    // the S3 libraries only
+    controller().filterText = " S3";
+    controller().buildPurchasedView();
+    auto shown = products();
+    ASSERT_GE (shown.size(), 2);
+
+    auto* heading = dynamic_cast<InstallAllStrip*> ((*controller().getStrips (Orvelant::purchasedView))[0]);
+    ASSERT_NE (heading, nullptr);
+    DialogDriver::click (heading->getButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return controller().busyFlag; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag && controller().getJobQueue().size() == 0; }, 180000));
+    EXPECT_EQ (histories ("c:\\PV\\Repo\\").size(), shown.size());
+    EXPECT_FALSE (controller().installAllFlag);
+
+    // again, slowly, and stopped in the first download: the waiting strips drop their installs
+    for (auto& f : WinePaths::toHost ("c:\\PV\\Repo\\").findChildFiles (juce::File::findFiles, false, "*.orv"))
+        f.deleteFile();
+
+    store.setProviderFault ("primary", StoreServer::ProviderFault::slow);
+    DialogDriver::click (heading->getButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return shown[0]->getJobState() == JobStarter::running; }));
+    EXPECT_EQ (shown[1]->getJobState(), JobStarter::queued);
+    DialogDriver::click (shown[0]->getInstallButton());
+
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }, 30000));
+    for (auto* p : shown)
+        EXPECT_EQ (p->getJobState(), JobStarter::idle) << p->getItem().itemId;
+
+    EXPECT_EQ (controller().getJobQueue().size(), 0);
+    EXPECT_FALSE (controller().installAllFlag);
+    EXPECT_TRUE (histories ("c:\\PV\\Repo\\").isEmpty());
+}
