@@ -2,25 +2,11 @@
 #include "app/Orvelant.h"
 
 UpdateAllStrip::UpdateAllStrip (Orvelant* c, const juce::String& t)
-    : LabelStrip (c, t)
+    : AllStrip (c, t, "update_all.png")
 {
-    button.setImage (getSkinImage ("update_all.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
-    button.addListener (this);
-    addAndMakeVisible (button);
-
-    // the button may be taller than the heading's text
-    setSize (getWidth(), juce::jmax (getHeight(), button.getHeight()));
 }
 
-UpdateAllStrip::~UpdateAllStrip()
-{
-    button.removeListener (this);
-}
-
-void UpdateAllStrip::resized()
-{
-    button.setTopRightPosition (getWidth(), 0);
-}
+UpdateAllStrip::~UpdateAllStrip() = default;
 
 void UpdateAllStrip::buttonClicked (juce::Button*)
 {

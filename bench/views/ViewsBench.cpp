@@ -1,14 +1,20 @@
-// Times, in the same run, building and drawing the updates view for N installed products (their
-// descriptors and history files on disk, classified as the view does) against creating and drawing
-// the same number of plain framework labels, and prints the ratio. The view is drawn the way a user
-// sees it: one window-sized page after another, from the top to the end of the content.
+// Times, in the same run, building and drawing
+//   the updates view for N installed products (their descriptors and history files on disk,
+//   classified as the view does), and
+//   the purchased view for M owned products (the list fetched once from the local store, untimed),
+// each against creating and drawing the same number of plain framework labels, and prints the
+// ratios. A view is drawn the way a user sees it: one window-sized page after another, from the top
+// to the end of the content.
 //
 // Usage (it needs a display for the framework's fonts):
-//   xvfb-run -a build/bin/views_bench [products] [rounds]
+//   xvfb-run -a build/bin/views_bench [installed products] [owned products] [rounds]
 
 #include "app/Orvelant.h"
 #include "platform/WinePaths.h"
 #include "server/InstalledProduct.h"
+#include "server/Session.h"
+#include "server/TokenServerTask.h"
+#include "store/StoreServer.h"
 #include "ui/OrvelantStrip.h"
 #include "ui/UpdatesLists.h"
 
@@ -95,10 +101,32 @@ namespace
     }
 }
 
+/** Creates, lays out and draws n plain labels page by page; returns the milliseconds. */
+double timeLabels (int n, juce::Image& page)
+{
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::Component content;
+    juce::OwnedArray<juce::Label> labels;
+    int y = 30;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto* label = labels.add (new juce::Label ({}, "Bench Product " + juce::String (i)));
+        label->setBounds (30, y, 400, 24);
+        content.addAndMakeVisible (label);
+        y += 34;
+    }
+
+    content.setBounds (0, 0, pageWidth, y);
+    drawPages (content, page);
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
 int main (int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi (argv[1]) : 500;
-    const int rounds = argc > 2 ? std::atoi (argv[2]) : 5;
+    const int owned = argc > 2 ? std::atoi (argv[2]) : 1000;
+    const int rounds = argc > 3 ? std::atoi (argv[3]) : 5;
 
     // A home and prefix of our own: nothing of the user's is touched.
     auto root = juce::File::createTempFile ("views-bench");
@@ -126,8 +154,8 @@ int main (int argc, char** argv)
         controller.setCurrentView (Orvelant::updatesView);
 
         juce::OwnedArray<InstalledProduct> products;
-        juce::StringArray owned;
-        makeProducts (count, products, owned);
+        juce::StringArray masterIds;
+        makeProducts (count, products, masterIds);
 
         juce::Image page (juce::Image::RGB, pageWidth, pageHeight, true);
         std::vector<double> viewTimes, labelTimes;
@@ -137,7 +165,7 @@ int main (int argc, char** argv)
         {
             // the updates view: classification (history files read), strips, layout, every page drawn
             auto start = juce::Time::getMillisecondCounterHiRes();
-            controller.getUpdatesLists().classify (products, owned);
+            controller.getUpdatesLists().classify (products, masterIds);
             controller.buildUpdatesStrips();
             drawPages (controller, page);
             viewTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
@@ -145,31 +173,62 @@ int main (int argc, char** argv)
             controller.clearStrips (Orvelant::updatesView);
 
             // the same number of plain labels, one per product, laid out and drawn the same way
-            start = juce::Time::getMillisecondCounterHiRes();
-            {
-                juce::Component content;
-                juce::OwnedArray<juce::Label> labels;
-                int y = 30;
+            labelTimes.push_back (timeLabels (count, page));
+        }
 
-                for (int i = 0; i < count; ++i)
+        // the purchased view: the store's demo user with extra owned products
+        StoreServer store;
+        int purchasedStrips = 0;
+        std::vector<double> purchasedTimes, purchasedLabelTimes;
+
+        if (store.start (StoreServer::getDemoCatalogue()))
+        {
+            store.setExtraPurchasedItems (juce::jmax (0, owned - 10));
+            controller.settings.url = store.getBaseAddress();
+            controller.getSession().setServerAddress (store.getBaseAddress());
+            TokenServerTask login (&controller.getSession());
+            login.setCredentials ("demo@orvelant.test", "Velvet-Heron-42", {});
+            auto fetched = login.execute();
+
+            if (fetched.wasOk())
+                fetched = controller.getSession().requestPurchasedList ("demo@orvelant.test", "Velvet-Heron-42", true, true);
+
+            if (fetched.wasOk())
+            {
+                const auto records = controller.getSession().getPurchasedViewList().size();
+                controller.setCurrentView (Orvelant::purchasedView);
+
+                for (int round = 0; round < rounds; ++round)
                 {
-                    auto* label = labels.add (new juce::Label ({}, "Bench Product " + juce::String (i)));
-                    label->setBounds (30, y, 400, 24);
-                    content.addAndMakeVisible (label);
-                    y += 34;
+                    auto start = juce::Time::getMillisecondCounterHiRes();
+                    controller.buildPurchasedView();
+                    controller.layOutView();
+                    drawPages (controller, page);
+                    purchasedTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+                    purchasedStrips = controller.getStrips (Orvelant::purchasedView)->size();
+                    controller.clearStrips (Orvelant::purchasedView);
+
+                    purchasedLabelTimes.push_back (timeLabels (records, page));
                 }
 
-                content.setBounds (0, 0, pageWidth, y);
-                drawPages (content, page);
+                auto view = median (purchasedTimes), labels = median (purchasedLabelTimes);
+                std::printf ("purchased view, %d owned products (%d strips): %.1f ms (median of %d)\n", records, purchasedStrips, view, rounds);
+                std::printf ("%d plain labels:                                  %.1f ms\n", records, labels);
+                std::printf ("ratio purchased view / labels: %.2f\n\n", labels > 0.0 ? view / labels : 0.0);
             }
-            labelTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+            else
+            {
+                std::printf ("purchased list request failed: %s\n", fetched.getErrorMessage().toRawUTF8());
+            }
+
+            store.stop();
         }
 
         auto view = median (viewTimes), labels = median (labelTimes);
         std::printf ("updates view, %d installed products (%d strips): %.1f ms (median of %d)\n", count, strips, view, rounds);
         std::printf ("%d plain labels:                                 %.1f ms\n", count, labels);
         std::printf ("ratio updates view / labels: %.2f\n", labels > 0.0 ? view / labels : 0.0);
-        exitCode = strips > 0 ? 0 : 1;
+        exitCode = strips > 0 && purchasedStrips > 0 ? 0 : 1;
     }
 
     root.deleteRecursively();
