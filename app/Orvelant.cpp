@@ -7,6 +7,7 @@
 #include "selfupdate/ProgramUpdateFiles.h"
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
+#include "ui/OrvelantStrip.h"
 #include "ui/ProductInfoStrip.h"
 #include "settings/AppFolders.h"
 #include "settings/SettingsFile.h"

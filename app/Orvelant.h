@@ -6,6 +6,7 @@
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
 #include "install/JobQueue.h"
+#include "ui/UpdatesLists.h"
 #include "ui/OrvelantStrip.h"
 #include <atomic>
 
@@ -19,6 +20,7 @@ class ProgramUpdateCheck;
 class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
+class OrvelantStrip;
 class JobStarter;
 class ProductInfoStrip;
 class SearchBoxStrip;
@@ -391,6 +393,34 @@ public:
     std::atomic<Session*> currentSession { nullptr };
 
     //==============================================================================
+    // The updates view (OrvelantUpdates.cpp): the full refresh, the rebuild after a job and
+    // update-all.
+
+    /** Scans for installed products on the scanner thread (from the product cache when it may)
+        while the message loop keeps running, then asks the server about them; on success builds
+        the updates view when asked to. Returns the failure (already shown) or an empty text. */
+    juce::String refreshUserStateFull (const juce::String& mask, bool buildView);
+
+    /** "refresh_update_strips": on the updates view, rebuilds its strips from the results
+        already held and ends the current update-all step. */
+    void refreshUpdateStrips();
+
+    /** "update_all": updates every product of the updates view that has a newer release, one
+        after the other. */
+    void updateAll();
+
+    /** Sorts the Session's installed products into the updates lists. */
+    void classifyUpdates();
+
+    UpdatesLists& getUpdatesLists() noexcept            { return updatesLists; }
+
+    /** Builds the updates view's strips from the updates lists as they are. */
+    void buildUpdatesStrips();
+
+    /** The updates view's strips, top to bottom. */
+    const juce::OwnedArray<OrvelantStrip>& getUpdatesStrips() const noexcept   { return updatesStrips; }
+
+    //==============================================================================
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
@@ -438,6 +468,8 @@ private:
     bool closingFlag = false, endingFlag = false, installAllRunning = false;
 
     void startNextQueuedJob();
+
+    UpdatesLists updatesLists;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -198,7 +198,10 @@ void Orvelant::actionListenerCallback (const juce::String& message)
     }
 
     if (message == "refresh_update_strips")
-        return;   // only the updates view has strips to rebuild
+    {
+        refreshUpdateStrips();
+        return;
+    }
 
     // The rest waits for no one: while a flow runs they are dropped.
     if (busyFlag)
@@ -217,13 +220,19 @@ void Orvelant::actionListenerCallback (const juce::String& message)
         return;
     }
 
+    if (message == "update_all")
+    {
+        updateAll();
+        return;
+    }
+
     if (message == "install_all")
     {
         installAll();
         return;
     }
 
-    // "update_all" and unknown messages: the preparation only.
+    // Unknown messages: the preparation only.
     prepareRefresh();
     finishRefresh();
 }

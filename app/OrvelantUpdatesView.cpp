@@ -1,21 +1,118 @@
-// The updates view: the installed products and what can be done with them.
+// The updates view: its refresh step and its strips, built from the updates lists.
 
 #include "Orvelant.h"
 #include "server/Session.h"
+#include "ui/LabelStrip.h"
+#include "ui/LineSeparator.h"
+#include "ui/UpdateAllStrip.h"
+#include "ui/UpdatesProductStrip.h"
 
 void Orvelant::refreshUpdatesView()
 {
-    // The updates of a product are matched against what the user owns.
+    // Which installed products the user owns decides their list: fetch the whole purchased list
+    // once (a failure has been shown and ends the refresh).
     if (session->getAllItemsList().isEmpty() && requestPurchased (false).failed())
         return;
 
-    buildUpdatesView();
+    refreshUserStateFull (settings.searchMask, true);
 }
 
 void Orvelant::buildUpdatesView()
 {
-    // The updates strips are not built yet: the view stays empty.
+    classifyUpdates();
+    buildUpdatesStrips();
+}
+
+void Orvelant::buildUpdatesStrips()
+{
     clearStrips (updatesView);
     setCommonWidth (updatesView, 0);
-    log ("Orvelant::buildUpdatesView() - the updates view is not built yet");
+    auto& lists = updatesLists;
+
+    auto add = [this] (OrvelantStrip* strip, StripKind kind) { addStrip (updatesView, strip, kind); };
+
+    auto separator = [&] { add (new LineSeparator (this), StripKind::Separator); };
+    auto spacers = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            add (new LabelStrip (this, {}), StripKind::Spacer);
+    };
+    auto heading = [&] (const juce::String& text)
+    {
+        add (new LabelStrip (this, text), StripKind::Header);
+        separator();
+    };
+
+    const bool laterLists = ! lists.buckets.isEmpty() || ! lists.reinstallList.isEmpty() || ! lists.manualList.isEmpty();
+    const bool legacyLists = ! lists.reinstallList.isEmpty() || ! lists.manualList.isEmpty();
+
+    if (! lists.availableUpdates.isEmpty())
+    {
+        add (new UpdateAllStrip (this, juce::String (lists.availableUpdates.size()) + " Updates Available "), StripKind::Header);
+        separator();
+
+        for (int i = 0; i < lists.availableUpdates.size(); ++i)
+        {
+            add (new UpdatesProductStripUpgrade (*this, *lists.availableUpdates.getReference (i).entry), StripKind::Upgrade);
+
+            if (i < lists.availableUpdates.size() - 1)
+                separator();
+            else if (laterLists)
+                spacers (4);
+            else
+                separator();
+        }
+    }
+
+    for (int b = 0; b < lists.buckets.size(); ++b)
+    {
+        auto& bucket = *lists.buckets.getUnchecked (b);
+        heading (bucket.getHeading());
+
+        for (int i = 0; i < bucket.entries.size(); ++i)
+        {
+            add (new UpdatesProductStripInstalled (*this, *bucket.entries.getReference (i).entry), StripKind::Installed);
+
+            if (i < bucket.entries.size() - 1)
+                separator();
+            else if (b < lists.buckets.size() - 1)
+                spacers (2);
+            else if (legacyLists)
+                spacers (4);
+            else
+                separator();
+        }
+    }
+
+    if (! lists.reinstallList.isEmpty())
+    {
+        heading ("Manual Updates Only (Please Re-Install)");
+
+        for (int i = 0; i < lists.reinstallList.size(); ++i)
+        {
+            add (new UpdatesProductStripLegacy (UpdatesProductStrip::reinstallKind, *this,
+                                                *lists.reinstallList.getReference (i).entry), StripKind::ReinstallLegacy);
+
+            if (i < lists.reinstallList.size() - 1)
+                separator();
+            else if (! lists.manualList.isEmpty())
+                spacers (4);
+            else
+                separator();
+        }
+    }
+
+    if (! lists.manualList.isEmpty())
+    {
+        heading ("Manual Updates Only");
+
+        for (auto& entry : lists.manualList)
+        {
+            add (new UpdatesProductStripLegacy (UpdatesProductStrip::manualKind, *this, *entry.entry), StripKind::ManualLegacy);
+            separator();
+        }
+    }
+
+    if (currentView == updatesView)
+        layOutView();
 }

@@ -75,8 +75,9 @@ juce::Result Orvelant::requestPurchased (bool toPurchasedView)
     log ("\nGetting list of purchased products");
     showStatus ("Getting data from the server");
 
+    // The whole list (the updates view's) is never optimized: the engine and runtime are owned too.
     auto result = session->requestPurchasedList (settings.userName, settings.password, toPurchasedView,
-                                                 settings.optimizePurchasedView);
+                                                 toPurchasedView && settings.optimizePurchasedView);
 
     if (result.failed())
     {

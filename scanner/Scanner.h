@@ -149,6 +149,9 @@ public:
     /** Single backslashes, no trailing "/" or "\". */
     static juce::String normalisePath (const juce::String& path);
 
+    /** A path as a scan lists it: backslashes only, single, no trailing separator. */
+    static juce::String toScannedForm (const juce::String& path);
+
 private:
     void log (const juce::String& message) const           { logCallback (message); }
     bool filtersOn() const noexcept                        { return settings != nullptr && settings->mapFilters; }

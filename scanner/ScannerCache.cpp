@@ -501,6 +501,12 @@ void Scanner::saveCache()
 }
 
 //==============================================================================
+juce::String Scanner::toScannedForm (const juce::String& path)
+{
+    // Install steps may join folders with "/"; a scan writes "\". One file must be one entry.
+    return normalisePath (path.replaceCharacter ('/', '\\'));
+}
+
 void Scanner::updateCache (const juce::StringArray& changes)
 {
     log ("Scanner::updateCache() - cache will be updated with following files:");
@@ -515,7 +521,7 @@ void Scanner::updateCache (const juce::StringArray& changes)
     {
         if (change.startsWithChar ('+'))
         {
-            auto path = change.trimCharactersAtStart ("+");
+            auto path = toScannedForm (change.trimCharactersAtStart ("+"));
 
             if (isRelevantForUpdate (path))
             {
@@ -525,7 +531,7 @@ void Scanner::updateCache (const juce::StringArray& changes)
         }
         else if (change.startsWithChar ('-'))
         {
-            auto path = change.trimCharactersAtStart ("-");
+            auto path = toScannedForm (change.trimCharactersAtStart ("-"));
 
             for (int i = 0; i < productFiles.size(); ++i)
             {

@@ -260,3 +260,20 @@ TEST_F (UpdateCacheTest, AnUnusableCacheChangesNothing)
     scanner->updateCache ({ "+" + win ("vst/New.S2S") });
     EXPECT_FALSE (cacheHostFile().exists());
 }
+
+TEST_F (UpdateCacheTest, ChangesWithForwardSlashesMeetTheScannedEntries)
+{
+    scanner->scan();
+    makeFile ("vst/New.S2S");
+    makeFile ("vst/New.dll");
+
+    // an install joins its folder and file with "/", a scan lists them with "\"
+    scanner->updateCache ({ "+" + win ("vst/New.S2S").replaceCharacter ('\\', '/'),
+                            "-" + win ("vst/Alpha.S2S").replaceCharacter ('\\', '/') });
+
+    juce::StringArray expected { win ("vst/beta.S2S"), win ("vst/New.S2S") };
+    EXPECT_EQ (scanner->getProductFiles(), expected);
+
+    scanner->updateCache ({ "+" + win ("vst/New.S2S") });
+    EXPECT_EQ (scanner->getProductFiles().size(), 2) << "one file, one entry";
+}

@@ -1,0 +1,18 @@
+#include "UpdateAllStrip.h"
+#include "app/Orvelant.h"
+
+UpdateAllStrip::UpdateAllStrip (Orvelant* c, const juce::String& t)
+    : AllStrip (c, t, "update_all.png")
+{
+}
+
+UpdateAllStrip::~UpdateAllStrip() = default;
+
+void UpdateAllStrip::buttonClicked (juce::Button*)
+{
+    if (controller != nullptr)
+    {
+        controller->log ("<Update All> button clicked");
+        controller->sendActionMessage ("update_all");
+    }
+}
