@@ -380,6 +380,10 @@ TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsThe
     for (auto& f : WinePaths::toHost ("c:\\PV\\Repo\\").findChildFiles (juce::File::findFiles, false, "*.orv"))
         f.deleteFile();
 
+    // the archives the first round kept in the stage area would be reused without a download
+    for (auto& f : WinePaths::toHost ("c:\\PV\\Stage\\").findChildFiles (juce::File::findFiles, true, "*.zip"))
+        f.deleteFile();
+
     store.setProviderFault ("primary", StoreServer::ProviderFault::slow);
     DialogDriver::click (heading->getButton());
     ASSERT_TRUE (dispatchUntil ([&] { return shown[0]->getJobState() == JobStarter::running; }));
