@@ -216,6 +216,10 @@ public:
     /** "Go Back" of the product info view: returns to the last place of the view history. */
     void goBack();
 
+    /** Takes the last entry off the view history and posts the refresh of its view at its
+        scroll position (the history must not be empty). */
+    void returnToLastView();
+
     /** Opens a web address (http or https only) with the system's default handler. */
     void openWebAddress (const juce::String& address);
 

@@ -131,16 +131,7 @@ void Orvelant::refreshProductInfo()
 
         // Not a dead end: the user is taken back to where they clicked the product.
         if (! isLoginError (result.getErrorMessage()) && ! viewHistory.isEmpty())
-        {
-            auto last = viewHistory.removeAndReturn (viewHistory.size() - 1);
-            savedScrollPosition = last.scrollPosition;
-            setCurrentView (last.view);
-
-            if (! viewHistory.isEmpty())
-                productId = viewHistory.getLast().productId;
-
-            sendActionMessage ({});
-        }
+            returnToLastView();
 
         return;
     }
@@ -359,6 +350,11 @@ void Orvelant::goBack()
     if (busyFlag || viewHistory.isEmpty())
         return;
 
+    returnToLastView();
+}
+
+void Orvelant::returnToLastView()
+{
     auto last = viewHistory.removeAndReturn (viewHistory.size() - 1);
     savedScrollPosition = last.scrollPosition;
     setCurrentView (last.view);

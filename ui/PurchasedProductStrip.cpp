@@ -150,24 +150,8 @@ void PurchasedProductStrip::NameListener::actionListenerCallback (const juce::St
 
 void PurchasedProductStrip::openProductInfo()
 {
-    auto& c = JobStarter::controller;
-
-    if (c.busyFlag)
-        return;
-
-    Orvelant::HistoryEntry entry;
-    entry.view = c.getCurrentView();
-    entry.productId = item.itemId;
-
-    if (c.viewport != nullptr)
-        entry.scrollPosition = c.viewport->getViewPosition().toDouble();
-
-    c.viewHistory.add (entry);
-    c.productId = item.itemId;
-    c.setCurrentView (Orvelant::productInfoView);   // the purchased tab gets its normal image
-
-    // Posted: the refresh deletes this strip with its view.
-    c.refreshViews();
+    // Posted by the controller: the refresh deletes this strip with its view.
+    JobStarter::controller.openProductInfo (item.itemId);
 }
 
 //==============================================================================
