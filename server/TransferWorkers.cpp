@@ -4,6 +4,7 @@
 struct TransferWorkers::Worker
 {
     std::atomic<TransferThread*> job { nullptr };
+    TransferThread* current = nullptr;   // from hand-over to end, under the workers' lock
     std::atomic<bool> quit { false };
     std::mutex sleepLock;
     std::condition_variable wake;
@@ -23,6 +24,13 @@ TransferWorkers::~TransferWorkers()
     {
         const std::lock_guard<std::mutex> sl (lock);
         quitting = true;
+
+        // A transfer still running at the process's end would hold the exit for up to its
+        // time-out: ask it to stop.
+        for (auto& worker : workers)
+            if (worker->current != nullptr)
+                worker->current->signalThreadShouldExit();
+
         ending.swap (workers);
         idle.clear();
     }
@@ -53,11 +61,13 @@ bool TransferWorkers::run (TransferThread& transfer)
         {
             worker = idle.back();
             idle.pop_back();
+            worker->current = &transfer;
         }
         else
         {
             auto fresh = std::make_unique<Worker>();
             fresh->job = &transfer;
+            fresh->current = &transfer;
 
             try
             {
@@ -113,6 +123,7 @@ void TransferWorkers::workerLoop (Worker& worker)
         // request finds this worker instead of starting another.
         {
             const std::lock_guard<std::mutex> sl (lock);
+            worker.current = nullptr;
 
             if (! quitting)
                 idle.push_back (&worker);

@@ -22,7 +22,7 @@ class TransferWorkers
 public:
     static TransferWorkers& getInstance();
 
-    /** Ends every worker, after the transfer it runs. */
+    /** Ends every worker; a transfer still running is asked to stop first. */
     ~TransferWorkers();
 
     /** Hands the transfer to a worker. False when no worker could be started. */
