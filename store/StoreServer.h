@@ -45,7 +45,8 @@ public:
         corruptZipStored,     /**< a readable archive with one byte flipped in a stored entry's data */
         corruptZipDeflated,   /**< a readable archive with one byte flipped in a deflated entry's data */
         corruptZipCutShort,   /**< a readable archive whose first deflated entry's data is cut short */
-        slow                  /**< sends the archive at about 20 KiB a second */
+        slow,                 /**< sends the archive at about 20 KiB a second */
+        paced                 /**< sends any archive in about 3 seconds, in 40 pieces */
     };
 
     StoreServer();
