@@ -91,7 +91,9 @@ File WinePaths::resolveComponents (File current, const String& rest)
             continue;
         }
 
-        auto exact = current.getChildFile (component);
+        // Not getChildFile: it takes a name starting with "~" for a home folder ("~root" would
+        // leave the prefix, an unknown user's name would make a relative path).
+        auto exact = File (current.getFullPathName().trimCharactersAtEnd ("/") + "/" + component);
 
         if (! stillResolving || exact.exists())
         {
