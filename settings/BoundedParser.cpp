@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <cmath>
+
 using juce::String;
 
 namespace
@@ -98,6 +100,33 @@ namespace
             static_cast<TreeBuilder*> (data)->stop ("entity declarations are not accepted");
         }
     };
+
+    /** False when a number written with a point or an exponent can't become an int: JUCE
+        converts such a value with a plain cast, which is undefined for infinity (a literal
+        like 1E999) and for anything beyond the int range. */
+    bool numbersFitAnInt (const juce::var& value)
+    {
+        if (value.isDouble())
+        {
+            const auto number = (double) value;
+            return std::isfinite (number) && std::abs (number) < 2147483648.0;
+        }
+
+        if (auto* array = value.getArray())
+        {
+            for (auto& element : *array)
+                if (! numbersFitAnInt (element))
+                    return false;
+        }
+        else if (auto* object = value.getDynamicObject())
+        {
+            for (auto& property : object->getProperties())
+                if (! numbersFitAnInt (property.value))
+                    return false;
+        }
+
+        return true;
+    }
 
     struct ParserDeleter
     {
@@ -204,6 +233,10 @@ juce::Result BoundedParser::parseJson (const String& text, juce::var& result)
         return bounds;
 
     auto parsed = juce::JSON::parse (text, result);
+
+    // (the depth is bounded above, so the walk's recursion is too)
+    if (parsed.wasOk() && ! numbersFitAnInt (result))
+        parsed = juce::Result::fail ("JSON number out of range");
 
     if (parsed.failed())
         result = juce::var();

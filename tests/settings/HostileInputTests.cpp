@@ -43,8 +43,13 @@ TEST (BoundedParser, JsonBeyondTheBoundsIsRefusedUnparsed)
         { "{\"retSuccess\":2222222222222222222}", false, "JSON number with more than 18 digits before its point" },
         { "[-1111111111111111111.5]", false, "JSON number with more than 18 digits before its point" },
         { "[1.5e-1234567890]", false, "JSON number with more than 8 digits in its exponent" },
-        { "[999999999999999999,-999999999999999999,1E+00000000000012345678]", true, "" },
+        { "[999999999999999999,-999999999999999999,1E+00000000000000000009]", true, "" },
         { "[0.12345678901234567890123,\"12345678901234567890123\",7]", true, "" },
+        // a number with a point or an exponent must fit an int (JUCE casts it), whole numbers
+        // are kept in 64 bits
+        { "{\"a\":{\"releaseSize\":0E615}}", false, "JSON number out of range" },
+        { "[1.5,-3e9]", false, "JSON number out of range" },
+        { "[2147483647.0,-2147483647.5,3000000000]", true, "" },
     };
 
     for (auto& c : cases)
