@@ -45,7 +45,9 @@ public:
         corruptZipStored,     /**< a readable archive with one byte flipped in a stored entry's data */
         corruptZipDeflated,   /**< a readable archive with one byte flipped in a deflated entry's data */
         corruptZipCutShort,   /**< a readable archive whose first deflated entry's data is cut short */
-        slow                  /**< sends the archive at about 20 KiB a second */
+        slow,                 /**< sends the archive at about 20 KiB a second */
+        stall                 /**< sends the first piece, then nothing while the fault stays on
+                                   (at most a minute); then drops the connection */
     };
 
     StoreServer();
