@@ -390,6 +390,11 @@ TEST_P (ProviderFaults, TheAlternatesTakeOverOrTheJobEndsWithDownloadError)
     {
         EXPECT_EQ (controller().installError, "ASTATUS102");
         EXPECT_EQ (dialogs->messages(), StringArray (describe ("ASTATUS102")));
+        ASSERT_NE (productStrip ("S3-HARP"), nullptr);
+        EXPECT_FALSE (productStrip ("S3-HARP")->getDownloadBar().isVisible());
+        EXPECT_EQ (productStrip ("S3-HARP")->getJobState(), JobStarter::idle) << "its Install is offered again";
+        content().getViewport().setViewPosition (0, productStrip ("S3-HARP")->getY() - 40);
+        saveScreenshot (String ("faults-") + row.name + ".png");
         EXPECT_EQ (this->histories(), histories);
         EXPECT_EQ (differences (before, diskState()), StringArray());
         EXPECT_FALSE (archive.exists()) << "no partial archive is kept";
@@ -534,14 +539,18 @@ TEST_F (FaultMatrixTest, SlowServerDuringARefreshEndsWithCantConnectAndTheNextCl
         DialogDriver::pressButton (OrvelantMessageEx::ok) (box);
     });
 
-    store.setDelay (35000);
+    // (libcurl measures the speed over a few seconds, so its 30 seconds without data end a
+    // little later; the store answers after 45)
+    store.setDelay (45000);
     auto started = juce::Time::getMillisecondCounter();
     clickTab (MainContentComponent::searchTab);
     ASSERT_TRUE (idle());
     store.setDelay (0);
 
     EXPECT_EQ (dialogs->messages(), StringArray (describe ("STATUS700")));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 29000u) << "the time-out, not before";
+    auto waited = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (waited, 29000u) << "the time-out, not before";
+    EXPECT_LT (waited, 44000u) << "the time-out, not the answer";
     EXPECT_EQ (statusAtBox, "Searching");
     EXPECT_TRUE (controller().settings.status);
     EXPECT_EQ (dialogs->loginDialogs(), 0);
