@@ -147,7 +147,7 @@ String SystemReport::build()
     struct utsname names {};
     if (uname (&names) == 0)
     {
-        os.add ("Kernel", String (names.sysname) + " " + names.release + " " + names.version);
+        os.add ("Kernel", String (names.sysname) + " " + String (names.release) + " " + String (names.version));
         os.add ("Machine", names.machine);
         os.add ("Host name", names.nodename);
     }

@@ -13,7 +13,7 @@
     The easy handle comes from a pool shared by the whole program, which hands the most recently
     used handle to the next transfer; a handle keeps its live connections and TLS sessions
     between transfers, so the requests to one server reuse one connection (and one TLS
-    handshake) even though each runs on a short-lived thread of its own.
+    handshake) whichever transfer worker runs them.
 
     The body is handed to a receiver in the pieces it arrives in; the receiver returns false to
     end the transfer. The transfer also ends soon after shouldStop returns true (it is asked

@@ -5,33 +5,43 @@
 
 #include <juce_events/juce_events.h>
 
-void TransferRunner::wait (juce::Thread& thread, WaitForm form)
+namespace
 {
-    if (form == WaitForm::pump && juce::MessageManager::existsAndIsCurrentThread())
+    template <typename Waited>
+    void pumpWhileRunning (Waited& waited, TransferRunner::WaitForm form)
     {
-        while (thread.isThreadRunning())
+        if (form == TransferRunner::WaitForm::pump && juce::MessageManager::existsAndIsCurrentThread())
         {
-            // After a quit message the loop returns at once; block for the rest then.
-            if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (2))
-                break;
+            while (waited.isThreadRunning())
+            {
+                // After a quit message the loop returns at once; block for the rest then.
+                if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (2))
+                    break;
+            }
         }
     }
-
-    // A transfer thread wakes its requester the moment it ends; others are polled.
-    if (auto* transfer = dynamic_cast<TransferThread*> (&thread))
-        transfer->waitUntilEnded();
-    else
-        thread.waitForThreadToExit (-1);
 }
 
-void TransferRunner::waitFor (juce::Thread& thread, WaitForm form)
+void TransferRunner::wait (TransferThread& transfer, WaitForm form)
+{
+    pumpWhileRunning (transfer, form);
+    transfer.waitUntilEnded();   // wakes the moment the transfer ends
+}
+
+void TransferRunner::wait (juce::Thread& thread, WaitForm form)
+{
+    pumpWhileRunning (thread, form);
+    thread.waitForThreadToExit (-1);
+}
+
+void TransferRunner::waitFor (TransferThread& transfer, WaitForm form)
 {
     {
         const juce::ScopedLock sl (lock);
-        current = &thread;
+        current = &transfer;
     }
 
-    wait (thread, form);
+    wait (transfer, form);
 
     const juce::ScopedLock sl (lock);
     current = nullptr;

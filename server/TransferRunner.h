@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class TransferThread;
+
 /**
     Waits for the transfer threads of one requester (a Session or a ServerTask), one at a time,
     and lets another thread stop the one that is running.
@@ -21,9 +23,9 @@ public:
 
     TransferRunner() = default;
 
-    /** Registers the started thread as the running one, waits for it in the given form and
-        unregisters it. The caller then reads the result and deletes the thread. */
-    void waitFor (juce::Thread& thread, WaitForm form);
+    /** Registers the started transfer as the running one, waits for it in the given form and
+        unregisters it. The caller then reads the result and deletes the transfer. */
+    void waitFor (TransferThread& transfer, WaitForm form);
 
     /** Asks the running thread, if any, to exit and waits for it to end. Safe from any thread. */
     void stop();
@@ -40,12 +42,15 @@ public:
     bool fetchBinary (const juce::String& threadName, const juce::String& address,
                       const juce::String& body, WaitForm form, juce::MemoryBlock& data);
 
-    /** Waits for a thread by the rule, without registering it. */
+    /** Waits for a transfer by the rule, without registering it. */
+    static void wait (TransferThread& transfer, WaitForm form);
+
+    /** Waits for any other thread by the same rule. */
     static void wait (juce::Thread& thread, WaitForm form);
 
 private:
     juce::CriticalSection lock;
-    juce::Thread* current = nullptr;
+    TransferThread* current = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferRunner)
 };

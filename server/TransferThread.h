@@ -1,27 +1,68 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <atomic>
 
 /**
-    The base of the three transfer threads: a thread that runs one transfer and then tells a
-    waiting requester at once that it has ended, so a blocked requester wakes as soon as the
-    answer is there instead of polling for the thread's end.
+    The base of the three transfer threads: one transfer, started from the constructor of the
+    derived class, waited for by its requester, read and then deleted; never reused.
+
+    The transfer runs on one of a few worker threads that the process keeps between transfers
+    (see TransferWorkers) rather than on an operating-system thread started for it: starting
+    and ending a thread costs as much as a whole request to a nearby server. To its requester
+    the object behaves as a thread that runs once: it is running from startThread() until the
+    transfer has returned, it can be asked to exit, and its requester waits for its end.
+
+    Derived classes call startThread() at the end of their constructor and stopThread() first
+    thing in their destructor, so that the transfer never runs on a half-built or half-destroyed
+    object.
 */
-class TransferThread  : public juce::Thread
+class TransferThread
 {
 public:
-    using juce::Thread::Thread;
+    explicit TransferThread (const juce::String& threadName);
 
-    /** Runs the transfer, then wakes whoever waits in waitUntilEnded. */
-    void run() final;
+    /** Waits for a transfer that is still running (a derived class has stopped it already). */
+    virtual ~TransferThread();
 
-    /** Blocks until the thread has ended (no time limit). */
+    /** Hands the transfer to a worker. Returns false when no worker could be had, in which case
+        the transfer never runs and the object counts as ended. */
+    bool startThread();
+
+    /** True from startThread() until the transfer has returned. */
+    bool isThreadRunning() const noexcept     { return running.load (std::memory_order_acquire); }
+
+    /** Asks the transfer to stop; curl's progress callback sees it within about a second. */
+    void signalThreadShouldExit() noexcept    { shouldExit.store (true, std::memory_order_release); }
+
+    /** True once signalThreadShouldExit() was called. */
+    bool threadShouldExit() const noexcept    { return shouldExit.load (std::memory_order_acquire); }
+
+    /** Blocks until the transfer has returned (no time limit). Afterwards the worker no longer
+        touches this object, so it may be read and deleted. */
     void waitUntilEnded();
 
+    /** Asks the transfer to stop and waits for it to return. A transfer can't be killed
+        halfway (that would leave the transfer library's state undefined), so the time-out
+        only chooses when to log a transfer that is slow to stop; the wait goes on until it
+        has. Returns true when it stopped within the time-out. */
+    bool stopThread (int timeOutMilliseconds);
+
+    const juce::String& getThreadName() const noexcept     { return threadName; }
+
 protected:
-    /** The transfer itself, on this thread. */
+    /** The transfer itself, on a worker thread. */
     virtual void transfer() = 0;
 
 private:
+    friend class TransferWorkers;
+
+    /** Called by the worker after transfer(): wakes the requester. */
+    void markEnded();
+
+    const juce::String threadName;
+    std::atomic<bool> started { false }, running { false }, shouldExit { false };
     juce::WaitableEvent ended { true };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferThread)
 };

@@ -3,8 +3,8 @@
 #include "TransferThread.h"
 
 /**
-    One HTTP(S) request whose answer is kept as raw bytes (thumbnail images), on a short-lived
-    thread of its own.
+    One HTTP(S) request whose answer is kept as raw bytes (thumbnail images), run once by a
+    transfer worker (see TransferThread).
 
     The thread starts itself from the constructor. A non-empty body is POSTed, an empty one
     makes a GET; no extra headers, 30-second time-outs, at most 5 redirects. Succeeded means a
@@ -15,7 +15,7 @@ class URLBinaryThread final  : public TransferThread
 public:
     URLBinaryThread (const juce::String& threadName, const juce::String& url, const juce::String& postData);
 
-    /** Asks the thread to stop and waits up to 2000 ms for it. */
+    /** Asks the transfer to stop and waits for it to end. */
     ~URLBinaryThread() override;
 
     /** Read these only after the thread has ended. */

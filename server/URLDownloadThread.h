@@ -4,7 +4,7 @@
 #include <atomic>
 
 /**
-    One GET whose body is streamed into a file, on a short-lived thread of its own, with a
+    One GET whose body is streamed into a file, run once by a transfer worker, with a
     progress report every second and a cancel check.
 
     The body goes to the destination with its extension replaced by ".tmp", 256 KiB at a time
@@ -52,7 +52,7 @@ public:
                        ProgressCallback progressCallback, float totalSize, float* progressValue,
                        juce::Thread* cancelSource, bool* successFlag, int* errorCode);
 
-    /** Asks the thread to stop and waits up to 2000 ms for it. */
+    /** Asks the transfer to stop and waits for it to end. */
     ~URLDownloadThread() override;
 
     static constexpr int copyStepBytes = 262144;

@@ -13,7 +13,7 @@ URLThread::~URLThread()
 }
 
 bool URLThread::fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
-                       juce::Thread& thread, juce::MemoryOutputStream& destination)
+                       TransferThread& thread, juce::MemoryOutputStream& destination)
 {
     CurlEasy request;
     request.setRequest (url, postData, extraHeaders);

@@ -3,7 +3,7 @@
 #include "TransferThread.h"
 
 /**
-    One HTTP(S) request whose answer is text, on a short-lived thread of its own.
+    One HTTP(S) request whose answer is text, run once by a transfer worker (see TransferThread).
 
     The thread starts itself from the constructor. A non-empty body is POSTed, an empty one
     makes a GET; both carry the header "Content-Type: application/json", time out after 30
@@ -18,7 +18,7 @@ class URLThread final  : public TransferThread
 public:
     URLThread (const juce::String& threadName, const juce::String& url, const juce::String& postData);
 
-    /** Asks the thread to stop and waits up to 2000 ms for it. */
+    /** Asks the transfer to stop and waits for it to end. */
     ~URLThread() override;
 
     /** The answer; read it only after the thread has ended. */
@@ -34,7 +34,7 @@ public:
         whatever its HTTP status; false when no connection could be made, the transfer broke
         off or the thread was asked to exit. */
     static bool fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
-                       juce::Thread& thread, juce::MemoryOutputStream& destination);
+                       TransferThread& thread, juce::MemoryOutputStream& destination);
 
     static constexpr const char* jsonHeader = "Content-Type: application/json\r\n";
 

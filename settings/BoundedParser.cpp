@@ -112,13 +112,56 @@ juce::Result BoundedParser::checkJsonBounds (const String& text)
     if (bytes > maxTextBytes)
         return juce::Result::fail ("JSON " + tooLarge (bytes));
 
-    // Brackets inside strings don't nest; JUCE's reader takes both quote characters.
+    // Brackets inside strings don't nest; JUCE's reader takes both quote characters. JUCE's
+    // reader also collects a number's integer part in 64 bits and its exponent in 32 without
+    // an overflow check, so those parts have a digit limit (a fraction is read safely).
+    enum class Number { none, integerPart, fraction, exponent };
+    auto number = Number::none;
+    int digits = 0;
     int depth = 0;
     juce::juce_wchar quote = 0;
 
+    juce::juce_wchar c = 0;
+
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        auto c = p.getAndAdvance();
+        const auto previous = c;
+        c = p.getAndAdvance();
+
+        if (quote == 0)
+        {
+            if (c >= '0' && c <= '9')
+            {
+                if (number == Number::none)
+                {
+                    number = Number::integerPart;
+                    digits = 0;
+                }
+
+                if (number == Number::integerPart && ++digits > maxIntegerDigits)
+                    return juce::Result::fail ("JSON number with more than " + String (maxIntegerDigits) + " digits before its point");
+
+                // leading zeros of an exponent don't count
+                if (number == Number::exponent && (digits > 0 || c != '0') && ++digits > maxExponentDigits)
+                    return juce::Result::fail ("JSON number with more than " + String (maxExponentDigits) + " digits in its exponent");
+
+                continue;
+            }
+
+            if (number == Number::integerPart && c == '.')
+            {
+                number = Number::fraction;
+            }
+            else if ((number == Number::integerPart || number == Number::fraction) && (c == 'e' || c == 'E'))
+            {
+                number = Number::exponent;
+                digits = 0;
+            }
+            else if (! (number == Number::exponent && (c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+            {
+                number = Number::none;
+            }
+        }
 
         if (quote != 0)
         {

@@ -22,6 +22,10 @@ public:
     /** Arrays and objects, or elements, nested deeper than this are refused. */
     static constexpr int maxDepth = 128;
 
+    /** The most digits a JSON number may have before its point, and in its exponent. */
+    static constexpr int maxIntegerDigits = 18;
+    static constexpr int maxExponentDigits = 8;
+
     /** Checks the bounds, then parses the JSON text into result (void on failure). */
     static juce::Result parseJson (const juce::String& text, juce::var& result);
 

@@ -64,6 +64,7 @@ namespace
             { "corruptZipDeflated", StoreServer::ProviderFault::corruptZipDeflated },
             { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort },
             { "slow",               StoreServer::ProviderFault::slow },
+            { "paced",              StoreServer::ProviderFault::paced },
             { "stall",              StoreServer::ProviderFault::stall }
         };
 
@@ -419,11 +420,17 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             return;
 
         case ProviderFault::slow:
-            res.set_content_provider (length, "application/zip", [stream, length] (size_t offset, size_t, httplib::DataSink& sink)
+        case ProviderFault::paced:
+        {
+            // slow: about 20 KiB a second, so that a test can stop or close in the middle of a
+            // download; paced: any archive in about 3 seconds, so that a test sees the progress
+            // move and the download still ends
+            const auto step = fault == ProviderFault::slow ? (size_t) 2048 : jmax ((size_t) 1, (length + 39) / 40);
+            const auto pause = std::chrono::milliseconds (fault == ProviderFault::slow ? 100 : 75);
+
+            res.set_content_provider (length, "application/zip", [stream, length, step, pause] (size_t offset, size_t, httplib::DataSink& sink)
             {
-                // about 20 KiB a second, so that a test can stop or close in the middle of a download
-                constexpr size_t step = 2 * 1024;
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                std::this_thread::sleep_for (pause);
 
                 if (offset >= length || ! sink.is_writable())
                     return false;
@@ -431,11 +438,12 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
                 if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
                     return false;
 
-                char piece[step];
-                auto read = stream->read (piece, (int) jmin (step, length - offset));
-                return read > 0 && sink.write (piece, (size_t) read);
+                HeapBlock<char> piece (step);
+                auto read = stream->read (piece.get(), (int) jmin (step, length - offset));
+                return read > 0 && sink.write (piece.get(), (size_t) read);
             });
             return;
+        }
 
         case ProviderFault::stall:
             res.set_content_provider (length, "application/zip", [this, sendFrom, length, path] (size_t offset, size_t, httplib::DataSink& sink)

@@ -106,7 +106,7 @@ int main (int argc, char** argv)
         {
             URLDownloadThread thread ("download", nullptr, nullptr, url, ourFile.getFullPathName(),
                                       nullptr, (float) data.getSize(), &progress, nullptr, &success, &errorCode);
-            thread.waitForThreadToExit (-1);
+            thread.waitUntilEnded();
         }));
 
         if (! success || ourFile.getSize() != (juce::int64) data.getSize() || curlFile.getSize() != ourFile.getSize())

@@ -2,9 +2,10 @@
     Small requests through URLThread against a bare libcurl loop.
 
     Starts the store with the demo catalogue on loopback and sends 100 small POSTs
-    ("/getOrvelantRetrieveServerAddress", body "{}") through URLThread (each on its own thread,
-    waited for as a worker-thread requester waits) and 100 through one reused libcurl easy handle
-    in a plain loop, in interleaved rounds; prints the medians and their ratio.
+    ("/getOrvelantRetrieveServerAddress", body "{}") through URLThread (each a transfer object of
+    its own, run by a transfer worker and waited for as a worker-thread requester waits) and 100
+    through one reused libcurl easy handle in a plain loop, in interleaved rounds; prints the
+    medians and their ratio, and what the transfer object alone costs (one that transfers nothing).
     Run: build/bin/request_bench [rounds, default 7]
 */
 
@@ -93,6 +94,25 @@ int main (int argc, char** argv)
         return true;
     };
 
+    // A transfer thread that transfers nothing: what starting and waiting for one costs.
+    struct EmptyTransfer final  : public TransferThread
+    {
+        EmptyTransfer() : TransferThread ("empty") { startThread(); }
+        ~EmptyTransfer() override { stopThread (2000); }
+        void transfer() override {}
+    };
+
+    auto emptyThreads = [&]
+    {
+        for (int i = 0; i < requestsPerRound; ++i)
+        {
+            EmptyTransfer thread;
+            TransferRunner::wait (thread, TransferRunner::WaitForm::block);
+        }
+
+        return true;
+    };
+
     CURL* curl = curl_easy_init();
     curl_slist* headers = curl_slist_append (nullptr, "Content-Type: application/json");
     std::string answer;
@@ -117,15 +137,16 @@ int main (int argc, char** argv)
 
     // one round of each to open the connections
     bool ok = throughThreads() && bareLoop();
-    std::vector<double> ours, bare, unthreaded;
+    std::vector<double> ours, bare, unthreaded, empty;
 
     for (int round = 0; round < rounds && ok; ++round)
     {
-        bool a = false, b = false, c = false;
+        bool a = false, b = false, c = false, d = false;
         ours.push_back (timeMs (throughThreads, a));
         bare.push_back (timeMs (bareLoop, b));
         unthreaded.push_back (timeMs (withoutThreads, c));
-        ok = a && b && c;
+        empty.push_back (timeMs (emptyThreads, d));
+        ok = a && b && c && d;
     }
 
     curl_slist_free_all (headers);
@@ -142,6 +163,7 @@ int main (int argc, char** argv)
     std::printf ("%d small POSTs, medians of %d interleaved rounds\n", requestsPerRound, rounds);
     std::printf ("bare libcurl loop:        %8.2f ms  (%.3f ms a request)\n", bareMs, bareMs / requestsPerRound);
     std::printf ("CurlEasy, no thread:      %8.2f ms  (%.3f ms a request)\n", median (unthreaded), median (unthreaded) / requestsPerRound);
+    std::printf ("empty transfer thread:    %8.2f ms  (%.3f ms a thread)\n", median (empty), median (empty) / requestsPerRound);
     std::printf ("URLThread:                %8.2f ms  (%.3f ms a request)\n", oursMs, oursMs / requestsPerRound);
     std::printf ("ratio URLThread / bare libcurl: %.2f\n", oursMs / bareMs);
     return 0;

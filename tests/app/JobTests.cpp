@@ -704,7 +704,7 @@ TEST_F (JobTest, AStripDeletedWhenItsJobEndsLeavesTheQueueGoingOn)
 
     ASSERT_TRUE (dispatchUntil ([&] { return firstGone; }, 120000));
     ASSERT_TRUE (dispatchUntil ([&] { return second.finished.size() == 1 && ! controller->busyFlag; }, 120000));
-    EXPECT_EQ (historyFiles().size(), 2);
+    EXPECT_EQ (historyFiles().size(), 2) << controller->installError << "\n" << logText();
 }
 
 TEST_F (JobTest, SystemFoldersAJobChangesReachTheSettingsOnlyWhenItEnds)

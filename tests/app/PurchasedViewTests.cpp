@@ -16,6 +16,9 @@
 #include "ui/PurchasedProductStrip.h"
 #include "DialogDriver.h"
 
+#include <regex>
+#include <set>
+
 using juce::String;
 using juce::StringArray;
 
@@ -259,7 +262,7 @@ TEST_F (PurchasedViewTest, ProgressEventsMoveTheBarAndTheStatusLine)
 
 TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
 {
-    store.setProviderFault ("primary", StoreServer::ProviderFault::slow);
+    store.setProviderFault ("primary", StoreServer::ProviderFault::paced);
     auto& raven = strip ("VELTA-RAVEN");
     auto& harp = strip ("S3-HARP");
     auto& brass = strip ("S3-BRASS");
@@ -279,11 +282,25 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
     EXPECT_EQ (controller().getJobQueue().size(), 1);
 
-    // the bar moves with "A of B MB"
-    ASSERT_TRUE (dispatchUntil ([&] { return raven.getDownloadBar().isVisible() && raven.getDownloadBar().getPercent() > 0.0; }, 60000));
-    EXPECT_TRUE (raven.getStatusText().matchesWildcard ("* of * MB", false)) << raven.getStatusText();
+    // the bar moves with "A of B MB" while the engine's 6 MiB binary comes in
+    const std::regex megabytes ("[0-9]+ of [1-9][0-9]* MB");
+    std::set<int> percents;
+    StringArray lines;
+
+    ASSERT_TRUE (dispatchUntil ([&]
+    {
+        const auto percent = (int) raven.getDownloadBar().getPercent();
+        const auto line = raven.getStatusText();
+        lines.addIfNotAlreadyThere (line);
+
+        if (raven.getDownloadBar().isVisible() && std::regex_match (line.toStdString(), megabytes)
+             && percents.insert (percent).second && percents.size() == 2)
+            saveScreenshot ("purchased-install.png");
+
+        return percents.size() >= 2;
+    }, 60000)) << "the bar never moved over megabytes: " << lines.joinIntoString (", ");
+
     EXPECT_TRUE (raven.getDownloadBar().isHighlighted());
-    saveScreenshot ("purchased-install.png");
 
     ASSERT_TRUE (dispatchUntil ([&] { return raven.getJobState() == JobStarter::idle; }, 120000));
     ASSERT_EQ (controller().installError, "") << logText();
@@ -309,6 +326,7 @@ TEST_F (PurchasedViewTest, StopDuringADownloadLeavesNothingInThePluginFolders)
     ASSERT_TRUE (idle (raven, 20000)) << "the stop ends the job promptly";
     EXPECT_EQ (controller().installError, "ASTATUS100");
     EXPECT_TRUE (logged ("Stopping installation"));
+    EXPECT_EQ (dialogs.messages(), StringArray ("Installation stopped"));
 
     for (auto* folder : { "c:\\PV\\VST2\\", "c:\\PV\\VST3\\", "c:\\PV\\AAX\\" })
         EXPECT_TRUE (filesBelow (folder).isEmpty()) << folder;

@@ -37,6 +37,13 @@ TEST (BoundedParser, JsonBeyondTheBoundsIsRefusedUnparsed)
         { "{\"a\":\"" + String::repeatedString ("[", 500) + "\\\"[\",\"b\":'{{{{'}", true, "" },
         // closing brackets first can't buy depth for the opening ones after them
         { String::repeatedString ("]", 50) + String::repeatedString ("[", 150), false, "JSON nested deeper than 128 levels" },
+        // integer parts and exponents JUCE's reader would overflow; long fractions, leading
+        // zeros of an exponent and digits in strings are fine
+        { "{\"retSuccess\":2222222222222222222}", false, "JSON number with more than 18 digits before its point" },
+        { "[-1111111111111111111.5]", false, "JSON number with more than 18 digits before its point" },
+        { "[1.5e-1234567890]", false, "JSON number with more than 8 digits in its exponent" },
+        { "[999999999999999999,-999999999999999999,1E+00000000000012345678]", true, "" },
+        { "[0.12345678901234567890123,\"12345678901234567890123\",7]", true, "" },
     };
 
     for (auto& c : cases)

@@ -311,10 +311,14 @@ var CatalogueGenerator::makeEngine()
     {
         auto rid = ids[i];
         auto version = text ("V. " + rid + "\r\nQel engine\r\n");
+        // The current 64-bit binary has a real plug-in's size, so that installing it shows a
+        // download of several megabytes.
         auto vst3Binary = [&] (const String& arch)
         {
+            const bool large = arch == "x86_64" && i == ids.size() - 1;
             return binary ("Qel VST3 " + arch + " " + rid,
-                           { engineSignature, engineName, engineSignatureRev, neutralVendor, engineSignature });
+                           { engineSignature, engineName, engineSignatureRev, neutralVendor, engineSignature },
+                           large ? 6 * 1024 * 1024 : 6000);
         };
 
         auto p = "ENGINE-" + rid;
