@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     SettingsBlock settings;
     settings.cache = true;
     settings.cacheFile = WinePaths::toWindows (cache);
-    settings.chunkDescriptor = juce::MD5 (stored).toHexString();
+    // (JUCE's MD5 of an empty block hands a null pointer to memcpy)
+    settings.chunkDescriptor = stored.isEmpty() ? juce::MD5 (juce::CharPointer_UTF8 ("")).toHexString()
+                                                : juce::MD5 (stored).toHexString();
 
     Scanner scanner (&settings, {});
     int next = 0;

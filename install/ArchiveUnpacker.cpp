@@ -41,7 +41,7 @@ juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
     if (entryPath.isEmpty())
         return {};
 
-    auto targetFile = target.getChildFile (entryPath);
+    auto targetFile = WinePaths::childOf (target, entryPath);
 
     if (! targetFile.isAChildOf (target))
         return "Entry " + entryPath + " is outside the target directory";
@@ -92,7 +92,7 @@ juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
 
     if ((mode & 0111) != 0 && ! entry->isSymbolicLink && ! entry->filename.endsWithChar ('/'))
     {
-        auto file = target.getChildFile (entry->filename.replaceCharacter ('\\', '/'));
+        auto file = WinePaths::childOf (target, entry->filename);
         struct stat st {};
 
         if (stat (file.getFullPathName().toRawUTF8(), &st) == 0)
@@ -117,7 +117,7 @@ juce::String ArchiveUnpacker::checkEntry (int index, const juce::File& target) c
     if (name.containsChar (':') || WinePaths::isSeparator (name[0]))
         return "Absolute entry name refused: " + name;
 
-    return PathGuard::checkHostBelow (target, target.getChildFile (name.replaceCharacter ('\\', '/')));
+    return PathGuard::checkHostBelow (target, WinePaths::childOf (target, name));
 }
 
 juce::String ArchiveUnpacker::extractEntry (const juce::String& entryName, const juce::String& workFolder)

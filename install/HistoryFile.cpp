@@ -4,8 +4,9 @@
 
 juce::String HistoryFile::loadText (const juce::String& historyPath)
 {
-    auto file = WinePaths::toHost (historyPath);
-    return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    // A file beyond the parser's bounds (damaged, or not ours) reads as none.
+    juce::String text, error;
+    return BoundedParser::readText (WinePaths::toHost (historyPath), text, error) ? text : juce::String();
 }
 
 juce::var HistoryFile::load (const juce::String& historyPath)

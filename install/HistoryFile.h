@@ -16,7 +16,7 @@ public:
     /** targetMasterId + ".orv" */
     static juce::String fileNameFor (const juce::String& targetMasterId)   { return targetMasterId + ".orv"; }
 
-    /** The whole file as text; empty when it is missing or unreadable. */
+    /** The whole file as text; empty when it is missing, unreadable or beyond the JSON size bound. */
     static juce::String loadText (const juce::String& historyPath);
 
     /** The file parsed; a void var when it can't be read, isn't JSON or isn't an object. */

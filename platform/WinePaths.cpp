@@ -70,6 +70,26 @@ File WinePaths::toHost (const String& windowsPath)
     return resolveComponents (root, path.substring (2));
 }
 
+File WinePaths::childOf (const File& folder, const String& relativePath)
+{
+    // Built by hand, component by component: the constructor's own folding of ".." can make a
+    // relative path of one that climbs above "/".
+    auto path = folder.getFullPathName();
+
+    for (auto& component : juce::StringArray::fromTokens (relativePath.replaceCharacter ('\\', '/'), "/", {}))
+    {
+        if (component.isEmpty() || component == ".")
+            continue;
+
+        if (component == "..")
+            path = File (path).getParentDirectory().getFullPathName();
+        else
+            path = path.trimCharactersAtEnd ("/") + "/" + component;
+    }
+
+    return File (path);
+}
+
 File WinePaths::resolveComponents (File current, const String& rest)
 {
     const auto root = current;
@@ -91,7 +111,7 @@ File WinePaths::resolveComponents (File current, const String& rest)
             continue;
         }
 
-        auto exact = current.getChildFile (component);
+        auto exact = childOf (current, component);
 
         if (! stillResolving || exact.exists())
         {

@@ -39,6 +39,12 @@ public:
     /** True for "\" and "/". */
     static bool isSeparator (juce::juce_wchar c) noexcept  { return c == '\\' || c == '/'; }
 
+    /** A host path below folder, by a relative path with either separator (an archive entry's
+        name, a path component). Unlike File::getChildFile, a name starting with "~" stays a
+        name instead of becoming a home folder (or, for an unknown user, a relative path). ".."
+        climbs (never above "/"); the result is not checked against the folder. */
+    static juce::File childOf (const juce::File& folder, const juce::String& relativePath);
+
 private:
     static juce::File resolveComponents (juce::File root, const juce::String& rest);
 };

@@ -325,8 +325,9 @@ bool Scanner::loadCache()
 
     juce::MemoryBlock stored;
 
-    // No list of installed products comes near this size; a bigger file isn't ours.
-    if (cache.getSize() > maxCacheFileBytes || ! cache.loadFileAsData (stored))
+    // No list of installed products comes near this size; a bigger file isn't ours. An empty
+    // file holds no list either.
+    if (cache.getSize() > maxCacheFileBytes || ! cache.loadFileAsData (stored) || stored.isEmpty())
     {
         log ("Scanner::loadCache() - cache is disabled or can't load cache file");
         return false;

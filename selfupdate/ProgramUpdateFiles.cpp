@@ -115,7 +115,7 @@ Result ProgramUpdateFiles::unpack (const String& archivePath, const String& fold
         if (entry->isSymbolicLink)
             return damaged ("it holds a link (" + name + ")");
 
-        auto destination = target.getChildFile (name.replaceCharacter ('\\', '/'));
+        auto destination = WinePaths::childOf (target, name);
 
         if (name.startsWithChar ('/') || name.startsWithChar ('\\') || name.containsChar (':')
              || ! destination.isAChildOf (target))

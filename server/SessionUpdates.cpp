@@ -1,5 +1,6 @@
 #include "Session.h"
 #include "JsonText.h"
+#include "install/HistoryFile.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 
@@ -213,8 +214,7 @@ juce::Result Session::checkForUpdatesOrv (AvailableUpdates& updates, const juce:
 {
     log ("Session::checkForUpdatesOrv()");
 
-    auto historyFile = WinePaths::toHost (historyPath);
-    auto history = historyFile.existsAsFile() ? historyFile.loadFileAsString() : juce::String();
+    auto history = HistoryFile::loadText (historyPath);
 
     if (history.trim().isEmpty())
         history = "null";

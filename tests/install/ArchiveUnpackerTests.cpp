@@ -89,3 +89,30 @@ TEST (ArchiveUnpacker, EveryEntryIsCheckedAsItIsWrittenAndADamagedOneLeavesNoFil
         EXPECT_FALSE (work.getChildFile (c.failingEntry).exists());
     }
 }
+
+TEST (ArchiveUnpacker, EntryNamesStartingWithATildeStayNamesInTheFolder)
+{
+    // JUCE's getChildFile takes "~root" for root's home folder, and a long "~name" of no user
+    // for a relative path on which its isAChildOf recursed until the stack ran out.
+    const juce::String longName ("~" + juce::String::repeatedString ("x", 200));
+    juce::MemoryBlock archiveBytes;
+
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream ("home", 4, false), 9, "~root/x.txt", {});
+        builder.addEntry (new juce::MemoryInputStream ("long", 4, false), 9, longName, {});
+        juce::MemoryOutputStream out (archiveBytes, false);
+        builder.writeToStream (out, nullptr);
+    }
+
+    auto folder = TestEnvironment::makeTempFolder ("unpack-tilde");
+    auto archive = folder.getChildFile ("archive.zip");
+    ASSERT_TRUE (archive.replaceWithData (archiveBytes.getData(), archiveBytes.getSize()));
+    auto work = folder.getChildFile ("work");
+
+    ArchiveUnpacker unpacker (archive.getFullPathName());
+    juce::String failed;
+    EXPECT_EQ (unpacker.extractPrefix ({}, work.getFullPathName(), failed), "");
+    EXPECT_EQ (juce::File (work.getFullPathName() + "/~root/x.txt").loadFileAsString(), "home");
+    EXPECT_EQ (juce::File (work.getFullPathName() + "/" + longName).loadFileAsString(), "long");
+}

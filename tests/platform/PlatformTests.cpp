@@ -37,6 +37,10 @@ TEST (WinePaths, MapsDrivesLikeWine)
         { "d:\\..\\Samples",                         dDrive.getChildFile ("Samples") },
         { "z:\\..\\tmp",                             File ("/tmp") },
         { "relative\\path",                          File() },
+        // a component starting with "~" is a name like any other, never a home folder
+        { "c:\\~root\\x",                             File (driveC().getFullPathName() + "/~root/x") },
+        { "c:\\~no-such-user\\x",                     File (driveC().getFullPathName() + "/~no-such-user/x") },
+        { "z:\\~",                                    File ("/~") },
         { "",                                        File() },
     };
 

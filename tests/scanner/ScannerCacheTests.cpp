@@ -113,6 +113,14 @@ TEST_F (ScannerCacheTest, BadContentIsReportedAndWalked)
     settings.chunkDescriptor = juce::MD5 (cacheHostFile()).toHexString();
     EXPECT_TRUE (scanWalks());
     EXPECT_TRUE (logs.contains (invalidLine));
+
+    // A file of no bytes (its digest matching) holds no list: walked without deciphering it
+    // (JUCE's MD5 of no bytes passes a null pointer to memcpy).
+    cacheHostFile().replaceWithText ({});
+    settings.chunkDescriptor = juce::MD5 (juce::CharPointer_UTF8 ("")).toHexString();
+    EXPECT_TRUE (scanWalks());
+    EXPECT_TRUE (logs.contains (disabledLine));
+    EXPECT_FALSE (logs.contains (usedLine));
 }
 
 TEST_F (ScannerCacheTest, ContentThatIsNotTextIsRefusedBeforeItIsRead)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "platform/WinePaths.h"
 #include "server/Session.h"
@@ -183,4 +184,29 @@ TEST (HostileAnswers, InstallHeaderAndComponentXmlFailCleanly)
     String vendor ("left over");
     EXPECT_EQ (Session::readMagicAndVendor (WinePaths::toWindows (component), vendor), String());
     EXPECT_EQ (vendor, String());
+}
+
+TEST (HostileAnswers, AHistoryFileBeyondTheSizeBoundReadsAsNone)
+{
+    auto folder = TestEnvironment::makeTempFolder ("hostile-history");
+    auto history = folder.getChildFile ("VELTA_RAVEN.orv");
+    ASSERT_TRUE (history.replaceWithText ("{\"detail\":{\"items\":[{\"releaseId\":\"1.9\"}]}}"));
+    EXPECT_EQ (HistoryFile::readReleaseId (WinePaths::toWindows (history)), "1.9");
+
+    // one byte over the bound (blanks, then the same text): refused by its size, never read
+    {
+        ASSERT_TRUE (history.deleteFile());
+        juce::FileOutputStream out (history);
+        juce::MemoryBlock blanks (1024 * 1024);
+        blanks.fillWith (' ');
+
+        for (int i = 0; i < (int) (BoundedParser::maxTextBytes / (int64_t) blanks.getSize()); ++i)
+            out.write (blanks.getData(), blanks.getSize());
+
+        out.writeText ("{\"detail\":{\"items\":[{\"releaseId\":\"1.9\"}]}}", false, false, nullptr);
+    }
+
+    ASSERT_GT (history.getSize(), BoundedParser::maxTextBytes);
+    EXPECT_EQ (HistoryFile::loadText (WinePaths::toWindows (history)), String());
+    EXPECT_TRUE (HistoryFile::load (WinePaths::toWindows (history)).isVoid());
 }
