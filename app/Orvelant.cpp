@@ -62,6 +62,9 @@ void Orvelant::construct (const juce::String& programFolder)
     scanner->setScanMask (settings.searchMask);
     scanner->addStartupSearchPaths();
     AppFolders::checkStageArea (settings, [this] (const juce::String& warning) { showMessage (warning); });
+
+    // No job runs yet: whatever a job left in the stage area belongs to one that never ended.
+    session->purgeInterruptedJobs();
     loadSkinImages();
 
     statusBar = std::make_unique<OrvelantMainProgressBar> (getLoadedFont (textFont));

@@ -17,6 +17,9 @@ ArchiveUnpacker::~ArchiveUnpacker() = default;
 
 namespace
 {
+    const char* const createFolderFailure = "Failed to create target folder: ";
+    const char* const noWorkFolder = "The work folder does not exist";
+
     bool leadsThroughLink (const juce::File& root, const juce::File& folder)
     {
         for (auto f = folder; f != root && f.isAChildOf (root); f = f.getParentDirectory())
@@ -53,7 +56,7 @@ juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
         return "Parent directory leads through symlink for target file: " + targetFile.getFullPathName();
 
     if (! targetFile.getParentDirectory().createDirectory())
-        return "Failed to create target folder: " + targetFile.getParentDirectory().getFullPathName();
+        return createFolderFailure + targetFile.getParentDirectory().getFullPathName();
 
     if (checked == nullptr)
         checked = std::make_unique<ZipEntryWriter> (archiveFile);
@@ -73,7 +76,7 @@ juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target)
 juce::String ArchiveUnpacker::extract (int index, const juce::File& target)
 {
     if (target == juce::File())
-        return "The work folder does not exist";
+        return noWorkFolder;
 
     if (auto refused = checkEntry (index, target); refused.isNotEmpty())
         return refused;
@@ -158,6 +161,13 @@ juce::String ArchiveUnpacker::extractPrefix (const juce::String& prefix, const j
     }
 
     return {};
+}
+
+bool ArchiveUnpacker::isWriteFailure (const juce::String& error)
+{
+    return error.startsWith (ZipEntryWriter::writeFailurePrefix)
+        || error.startsWith (createFolderFailure)
+        || error == noWorkFolder;
 }
 
 juce::String ArchiveUnpacker::extractAll (const juce::String& workFolder)

@@ -31,6 +31,11 @@ public:
     juce::String extractPrefix (const juce::String& prefix, const juce::String& workFolder,
                                 juce::String& failedEntry);
 
+    /** True when the error text says that the work folder refused the files (a full disk, no
+        write permission) rather than that the archive is damaged: downloading it again would
+        not help. */
+    static bool isWriteFailure (const juce::String& error);
+
     /** Extracts every entry (benchmarks). */
     juce::String extractAll (const juce::String& workFolder);
 

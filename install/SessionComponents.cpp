@@ -144,7 +144,9 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
         auto to = WinePaths::toHost (destination);
         errno = 0;
 
-        if (from.existsAsFile() && to != juce::File() && from.copyFileTo (to))
+        if (auto refused = PlatformFiles::checkWrite (to, from.getSize()))
+            errno = refused;
+        else if (from.existsAsFile() && to != juce::File() && from.copyFileTo (to))
             return {};
 
         if (errno == 0)

@@ -364,6 +364,11 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
         log ("Unpacking failed: " + error);
 
+        // The archive is sound and the stage area refuses the files (a full disk): a new
+        // download would not help, and the archive stays for the next attempt.
+        if (ArchiveUnpacker::isWriteFailure (error))
+            return "ASTATUS106";
+
         auto answer = askUser ("MSG003;" + archive + ";" + failedName);
 
         if (stopRequested())

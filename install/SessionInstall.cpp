@@ -165,6 +165,34 @@ void Session::purgeWorkFolders()
     }
 }
 
+void Session::purgeInterruptedJobs()
+{
+    purgeWorkFolders();
+
+    if (settings == nullptr)
+        return;
+
+    auto stageArea = WinePaths::toHost (settings->stageAreaPath);
+
+    if (stageArea == juce::File() || ! stageArea.isDirectory())
+        return;
+
+    // A download writes its archive as packedId + ".tmp" in the package folder (stage area,
+    // item kind, item id) and renames it once complete; the program's temporary folder is not
+    // a package folder.
+    auto temporaryFolder = WinePaths::toHost (settings->getTemporaryFolder());
+
+    for (auto& entry : PathGuard::listTree (stageArea))
+    {
+        auto packageFolder = entry.getParentDirectory();
+
+        if (entry.hasFileExtension ("tmp")
+             && packageFolder.getParentDirectory().getParentDirectory() == stageArea
+             && ! packageFolder.isAChildOf (temporaryFolder))
+            entry.deleteFile();
+    }
+}
+
 void Session::forgetRememberedHistory()
 {
     rememberedHistoryName.clear();

@@ -1,4 +1,7 @@
 #include "ZipEntryWriter.h"
+#include "platform/PlatformFiles.h"
+
+#include <cstring>
 
 #include <zlib.h>
 
@@ -144,7 +147,7 @@ juce::String ZipEntryWriter::write (int index, const juce::File& target)
 
     // A link in the file's place (even a dangling one) goes, rather than being written through.
     if ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile())
-        return "Failed to write to target file: " + target.getFullPathName();
+        return writeFailurePrefix + target.getFullPathName();
 
     juce::String error;
 
@@ -153,7 +156,7 @@ juce::String ZipEntryWriter::write (int index, const juce::File& target)
         juce::FileOutputStream out (target, 0);
 
         if (out.failedToOpen())
-            return "Failed to write to target file: " + target.getFullPathName();
+            return writeFailurePrefix + target.getFullPathName();
 
         error = copyData (record, dataStart, out);
     }
@@ -183,8 +186,17 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
             return "The decompressor can't be started";
     }
 
-    auto writeError = [&] { return "Failed to write to target file: " + out.getFile().getFullPathName()
+    auto writeError = [&] { return writeFailurePrefix + out.getFile().getFullPathName()
                                    + " (" + out.getStatus().getErrorMessage() + ")"; };
+
+    // Writes the piece, unless the disk refuses it first.
+    auto write = [&] (const void* data, size_t size) -> juce::String
+    {
+        if (auto refused = PlatformFiles::checkWrite (out.getFile(), (juce::int64) size))
+            return writeFailurePrefix + out.getFile().getFullPathName() + " (" + juce::String (std::strerror (refused)) + ")";
+
+        return out.write (data, size) ? juce::String() : writeError();
+    };
 
     input->setPosition (dataStart);
     juce::uint32 remaining = record.compressedSize;
@@ -207,8 +219,8 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
             crc = crc32 (crc, reinterpret_cast<const Bytef*> (inBuffer.get()), (uInt) want);
             produced += (juce::uint64) want;
 
-            if (! out.write (inBuffer.get(), (size_t) want))
-                return writeError();
+            if (auto failed = write (inBuffer.get(), (size_t) want); failed.isNotEmpty())
+                return failed;
 
             continue;
         }
@@ -241,8 +253,8 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
                 if (produced > record.uncompressedSize)
                     return "Entry " + record.name + " is damaged (it holds more than its recorded size)";
 
-                if (! out.write (outBuffer.get(), made))
-                    return writeError();
+                if (auto failed = write (outBuffer.get(), made); failed.isNotEmpty())
+                    return failed;
             }
 
             if (result == Z_STREAM_END)

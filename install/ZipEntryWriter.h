@@ -31,6 +31,10 @@ public:
 
     static constexpr int pieceBytes = 262144;
 
+    /** How every error of the writing side begins (the target file can't be made or written:
+        a full disk, a folder without write permission), as opposed to damage in the archive. */
+    static constexpr const char* writeFailurePrefix = "Failed to write to target file: ";
+
 private:
     struct Record
     {

@@ -126,10 +126,13 @@ String PlatformRegistry::readWineValue (const ValuePath& path, View view)
     bool inSection = false;
     auto wantedName = "\"" + path.name + "\"=\"";
 
-    juce::FileInputStream in (systemReg);
+    juce::FileInputStream file (systemReg);
 
-    if (! in.openedOk())
+    if (! file.openedOk())
         return {};
+
+    // Wine's file is megabytes long, and lines are read a character at a time.
+    juce::BufferedInputStream in (file, 65536);
 
     while (! in.isExhausted())
     {

@@ -321,6 +321,11 @@ public:
     juce::StringArray& getInstallQueue() noexcept                       { return installQueueTarget != nullptr ? *installQueueTarget : ownInstallQueue; }
     juce::StringArray& getPendingCacheChanges() noexcept                { return pendingCacheChangesTarget != nullptr ? *pendingCacheChangesTarget : ownPendingCacheChanges; }
 
+    /** Removes from the stage area what jobs that never reached their end left there (the
+        program was killed, the machine went down): work folders and partial downloads. Only
+        for the program's start, while no job runs. */
+    void purgeInterruptedJobs();
+
     //==============================================================================
     /** Installs a product: "/getOrvelantRetrieveNew", download, placement, history file, purge
         of the work folders. */

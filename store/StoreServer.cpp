@@ -64,7 +64,8 @@ namespace
             { "corruptZipDeflated", StoreServer::ProviderFault::corruptZipDeflated },
             { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort },
             { "slow",               StoreServer::ProviderFault::slow },
-            { "paced",              StoreServer::ProviderFault::paced }
+            { "paced",              StoreServer::ProviderFault::paced },
+            { "stall",              StoreServer::ProviderFault::stall }
         };
 
         for (auto& n : names)
@@ -224,8 +225,10 @@ void StoreServer::Impl::install (httplib::Server& server)
                 delay = delayMs;
             }
 
-            if (delay > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+            // (a stop ends the wait: a long delay must not hold the store's end)
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (delay);
+                 ! stopping && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
             const auto started = std::chrono::steady_clock::now();
             handler (req, res);
@@ -442,6 +445,35 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             return;
         }
 
+        case ProviderFault::stall:
+            res.set_content_provider (length, "application/zip", [this, sendFrom, length, path] (size_t offset, size_t, httplib::DataSink& sink)
+            {
+                // a transfer that hangs: the client has started its file and waits for the rest
+                if (offset == 0)
+                    return sendFrom (0, jmin ((size_t) 2048, length / 2), sink);
+
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+                while (! stopping && sink.is_writable() && std::chrono::steady_clock::now() < giveUp)
+                {
+                    {
+                        std::lock_guard<std::mutex> g (lock);
+                        bool stalled = false;
+
+                        for (auto& f : providerFaults)
+                            stalled = stalled || (path.contains (f.first) && f.second == ProviderFault::stall);
+
+                        if (! stalled)
+                            break;
+                    }
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+                }
+
+                return false;
+            });
+            return;
+
         default:
             res.set_content_provider (length, "application/zip", [sendFrom] (size_t offset, size_t, httplib::DataSink& sink)
             {
@@ -648,6 +680,7 @@ void StoreServer::stop()
 {
     if (impl->http != nullptr)
     {
+        impl->stopping = true;
         impl->http->stop();
 
         // A worker waiting for the next request of a kept-alive connection would otherwise
@@ -658,6 +691,7 @@ void StoreServer::stop()
             impl->thread.join();
 
         impl->http.reset();
+        impl->stopping = false;
     }
 }
 

@@ -46,7 +46,9 @@ public:
         corruptZipDeflated,   /**< a readable archive with one byte flipped in a deflated entry's data */
         corruptZipCutShort,   /**< a readable archive whose first deflated entry's data is cut short */
         slow,                 /**< sends the archive at about 20 KiB a second */
-        paced                 /**< sends any archive in about 3 seconds, in 40 pieces */
+        paced,                /**< sends any archive in about 3 seconds, in 40 pieces */
+        stall                 /**< sends the first piece, then nothing while the fault stays on
+                                   (at most a minute); then drops the connection */
     };
 
     StoreServer();

@@ -79,6 +79,8 @@ struct StoreServer::Impl
     std::thread thread;
     int port = 0;
 
+    std::atomic<bool> stopping { false };   // stop() has begun: stalled transfers end
+
     mutable std::mutex lock;           // guards everything below
     juce::Array<LoggedRequest> requestLog;
     std::map<juce::String, Token> tokens;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/ModalDialog.h"
 #include "app/OrvelantLogin.h"
@@ -141,7 +142,18 @@ public:
     {
         return [flag, mods] (juce::DialogWindow& dialog)
         {
-            click (*content<OrvelantMessageEx> (dialog).getButton (flag), mods);
+            auto* box = dynamic_cast<OrvelantMessageEx*> (dialog.getContentComponent());
+            auto* button = box != nullptr ? box->getButton (flag) : nullptr;
+
+            if (button == nullptr)
+            {
+                ADD_FAILURE() << "the box \"" << (box != nullptr ? box->getGivenLines()[0] : dialog.getName())
+                              << "\" has no button " << flag;
+                dialog.closeButtonPressed();
+                return;
+            }
+
+            click (*button, mods);
         };
     }
 
