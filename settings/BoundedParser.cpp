@@ -177,6 +177,19 @@ juce::Result BoundedParser::checkJsonBounds (const String& text)
                 continue;
             }
 
+            // JUCE's reader takes whatever follows a minus for the first digit, even the end of
+            // the text, and reads on past it.
+            if (c == '-' && number != Number::exponent)
+            {
+                auto next = p;
+
+                while (juce::CharacterFunctions::isWhitespace (*next))
+                    ++next;
+
+                if (*next < '0' || *next > '9')
+                    return juce::Result::fail ("JSON minus sign without a number");
+            }
+
             if (number == Number::integerPart && c == '.')
             {
                 number = Number::fraction;

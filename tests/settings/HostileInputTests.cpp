@@ -50,6 +50,10 @@ TEST (BoundedParser, JsonBeyondTheBoundsIsRefusedUnparsed)
         { "{\"a\":{\"releaseSize\":0E615}}", false, "JSON number out of range" },
         { "[1.5,-3e9]", false, "JSON number out of range" },
         { "[2147483647.0,-2147483647.5,3000000000]", true, "" },
+        // a minus JUCE's reader would take a non-digit after, reading past the end of the text
+        { "[-", false, "JSON minus sign without a number" },
+        { "[--5]", false, "JSON minus sign without a number" },
+        { "[- 5, -\t7, 1e-5, \"-\"]", true, "" },
     };
 
     for (auto& c : cases)
