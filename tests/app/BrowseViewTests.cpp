@@ -591,7 +591,9 @@ TEST_F (BrowseTest, PurchasedTabShowsTheFilterBoxWithAnEmptyFilter)
     EXPECT_TRUE (filter->isVisible());
     EXPECT_EQ (filter->getEditor().getText(), "");
     EXPECT_EQ (c.filterText, "");
-    EXPECT_TRUE (filter->getEditor().hasKeyboardFocus (false));
+
+    // (the window's own focus arrives from the X server a moment later)
+    EXPECT_TRUE (dispatchUntil ([&] { return filter->getEditor().hasKeyboardFocus (false); }, 3000));
 
     // Typing filters: the text, escaped as a JSON string, becomes the purchased filter.
     DialogDriver::type (filter->getEditor(), "a\"b");
