@@ -73,6 +73,11 @@ CurlEasy::CurlEasy()  : handle (HandlePool::get().take())
 {
 }
 
+void CurlEasy::initialiseLibrary()
+{
+    HandlePool::get();
+}
+
 CurlEasy::~CurlEasy()
 {
     if (handle != nullptr)

@@ -53,6 +53,10 @@ public:
     /** True when the transfer ended because shouldStop or the receiver asked it to. */
     bool wasStopped() const noexcept            { return stopped; }
 
+    /** Initialises libcurl (and its TLS library) for the process, once. Whatever calls this
+        from its own construction is destroyed before libcurl is cleaned up at exit. */
+    static void initialiseLibrary();
+
     static constexpr int timeoutSeconds = 30;
     static constexpr int maxRedirects = 5;
 

@@ -1,5 +1,6 @@
 #include "TransferWorkers.h"
 #include "TransferThread.h"
+#include "CurlEasy.h"
 
 struct TransferWorkers::Worker
 {
@@ -10,6 +11,14 @@ struct TransferWorkers::Worker
     std::condition_variable wake;
     std::thread thread;
 };
+
+TransferWorkers::TransferWorkers()
+{
+    // libcurl and its TLS library are set up first, so that at exit they are cleaned up only
+    // after the workers have ended: a worker ending after the TLS library's clean-up would
+    // leave its per-thread state behind.
+    CurlEasy::initialiseLibrary();
+}
 
 TransferWorkers& TransferWorkers::getInstance()
 {

@@ -34,7 +34,7 @@ public:
 private:
     struct Worker;
 
-    TransferWorkers() = default;
+    TransferWorkers();
     void workerLoop (Worker& worker);
     TransferThread* takeNextJob (Worker& worker);   // null when quitting
 

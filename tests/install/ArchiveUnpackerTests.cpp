@@ -25,8 +25,8 @@ namespace
             words.flush();
 
             juce::ZipFile::Builder builder;
-            builder.addEntry (new juce::MemoryInputStream (binary, false), 0, "Bin/Plugin.dll", {});
-            builder.addEntry (new juce::MemoryInputStream (text, false), 9, "Docs/readme.txt", {});
+            builder.addEntry (new juce::MemoryInputStream (binary, false), 0, "Bin/Plugin.dll", juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (text, false), 9, "Docs/readme.txt", juce::Time::getCurrentTime());
             juce::MemoryOutputStream out (archive, false);
             builder.writeToStream (out, nullptr);
         }
@@ -99,8 +99,8 @@ TEST (ArchiveUnpacker, EntryNamesStartingWithATildeStayNamesInTheFolder)
 
     {
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream ("home", 4, false), 9, "~root/x.txt", {});
-        builder.addEntry (new juce::MemoryInputStream ("long", 4, false), 9, longName, {});
+        builder.addEntry (new juce::MemoryInputStream ("home", 4, false), 9, "~root/x.txt", juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream ("long", 4, false), 9, longName, juce::Time::getCurrentTime());
         juce::MemoryOutputStream out (archiveBytes, false);
         builder.writeToStream (out, nullptr);
     }

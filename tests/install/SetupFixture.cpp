@@ -105,8 +105,9 @@ void SetupFixture::writeArchive()
 {
     juce::ZipFile::Builder builder;
 
+    // (no copies: JUCE copying an empty block hands memcpy a null pointer)
     for (auto& entry : templates)
-        builder.addEntry (new juce::MemoryInputStream (entry.second, true), 9, entry.first, juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream (entry.second, false), 9, entry.first, juce::Time::getCurrentTime());
 
     auto archive = host (patchesFolder + "orvelant.patches");
     ASSERT_TRUE (archive.getParentDirectory().createDirectory());

@@ -27,7 +27,7 @@ namespace
         juce::ZipFile::Builder builder;
 
         for (auto& entry : entries)
-            builder.addEntry (new juce::MemoryInputStream (entry.second, true), 6, entry.first, juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (entry.second, false), 6, entry.first, juce::Time::getCurrentTime());
 
         juce::MemoryOutputStream out;
         builder.writeToStream (out, nullptr);
