@@ -10,12 +10,11 @@ void StoreFixture::SetUp()
     writeCatalogueFile ("media/broken/empty.png", {});
 
     // Several copy steps' worth of bytes that aren't all alike.
+    // (filled in place: appending byte by byte reallocates the block every time, which a
+    // sanitizer build turns into hours of copying)
     juce::Random random (42);
-    for (int i = 0; i < 700 * 1024; ++i)
-    {
-        auto b = (char) random.nextInt (256);
-        archiveData.append (&b, 1);
-    }
+    archiveData.setSize (700 * 1024);
+    random.fillBitsRandomly (archiveData.getData(), archiveData.getSize());
 
     writeCatalogueFile ("archives/pack1.zip", archiveData);
 
