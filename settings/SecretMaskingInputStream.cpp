@@ -27,7 +27,9 @@ SecretMaskingInputStream::SecretMaskingInputStream (const juce::File& f, const j
 SecretMaskingInputStream::SecretMaskingInputStream (const juce::MemoryBlock& data, const juce::StringArray& secretTexts)
     : SecretMaskingInputStream (juce::File(), secretTexts)
 {
-    source = std::make_unique<juce::MemoryInputStream> (data, true);
+    // (JUCE's copy of an empty block hands memcpy a null pointer)
+    source = data.isEmpty() ? std::make_unique<juce::MemoryInputStream> (nullptr, 0, false)
+                            : std::make_unique<juce::MemoryInputStream> (data, true);
 }
 
 SecretMaskingInputStream::~SecretMaskingInputStream() = default;
