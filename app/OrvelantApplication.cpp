@@ -2,6 +2,7 @@
 #include "MainContentComponent.h"
 #include "ScreenshotTaker.h"
 #include "WindowPlacement.h"
+#include "ui/FilterBox.h"
 
 OrvelantApplication::OrvelantApplication() = default;
 OrvelantApplication::~OrvelantApplication() = default;
@@ -75,6 +76,13 @@ void OrvelantApplication::MainWindow::place()
 
     setResizable (true, false);
     setVisible (true);
+}
+
+void OrvelantApplication::MainWindow::focusGained (FocusChangeType)
+{
+    if (content != nullptr)
+        if (auto* box = dynamic_cast<FilterBox*> (content->getFilterBox()); box != nullptr && box->isVisible())
+            box->focusEditor();
 }
 
 void OrvelantApplication::MainWindow::closeButtonPressed()

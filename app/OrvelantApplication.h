@@ -40,6 +40,10 @@ public:
 
         void closeButtonPressed() override;
 
+        /** The window itself got the keyboard focus (it becomes active with nothing inside it
+            focused before): a shown filter box takes it. */
+        void focusGained (FocusChangeType) override;
+
         MainContentComponent& getContent() noexcept    { return *content; }
 
         /** Asks the application to quit (through onQuit when set). */

@@ -585,14 +585,15 @@ TEST_F (BrowseTest, PurchasedTabShowsTheFilterBoxWithAnEmptyFilter)
 
     c.filterText = "old";
     filter->setFilterText ("old");
+
+    // (Without a window manager the window becomes active some time after it appears, maybe
+    // after the click; the window's own focus then goes on to the filter box.)
     clickTab (MainContentComponent::purchasedTab);
 
     EXPECT_EQ (c.getCurrentView(), Orvelant::purchasedView);
     EXPECT_TRUE (filter->isVisible());
     EXPECT_EQ (filter->getEditor().getText(), "");
     EXPECT_EQ (c.filterText, "");
-
-    // (the window's own focus arrives from the X server a moment later)
     EXPECT_TRUE (dispatchUntil ([&] { return filter->getEditor().hasKeyboardFocus (false); }, 3000));
 
     // Typing filters: the text, escaped as a JSON string, becomes the purchased filter.
