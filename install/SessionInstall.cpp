@@ -140,6 +140,16 @@ void Session::readProductKindFromHistory (const juce::String& historyText, int& 
 
 void Session::purgeWorkFolders()
 {
+    purgeStageArea (false);
+}
+
+void Session::purgeInterruptedJobs()
+{
+    purgeStageArea (true);
+}
+
+void Session::purgeStageArea (bool partialDownloadsToo)
+{
     if (settings == nullptr)
         return;
 
@@ -153,43 +163,30 @@ void Session::purgeWorkFolders()
     // or reach outside the stage area.
     auto prefix = settings->uuid + tempWord;
 
-    for (auto& entry : PathGuard::listTree (stageArea, true))
-    {
-        auto name = entry.getFileName();
-
-        if (entry.isDirectory()
-             && name.startsWithIgnoreCase (prefix)
-             && name.length() > prefix.length()
-             && name.substring (prefix.length()).containsOnly ("0123456789"))
-            PathGuard::deleteTree (entry);
-    }
-}
-
-void Session::purgeInterruptedJobs()
-{
-    purgeWorkFolders();
-
-    if (settings == nullptr)
-        return;
-
-    auto stageArea = WinePaths::toHost (settings->stageAreaPath);
-
-    if (stageArea == juce::File() || ! stageArea.isDirectory())
-        return;
-
     // A download writes its archive as packedId + ".tmp" in the package folder (stage area,
     // item kind, item id) and renames it once complete; the program's temporary folder is not
     // a package folder.
     auto temporaryFolder = WinePaths::toHost (settings->getTemporaryFolder());
 
-    for (auto& entry : PathGuard::listTree (stageArea))
+    for (auto& entry : PathGuard::listTree (stageArea, true))
     {
-        auto packageFolder = entry.getParentDirectory();
+        auto name = entry.getFileName();
 
-        if (entry.hasFileExtension ("tmp")
-             && packageFolder.getParentDirectory().getParentDirectory() == stageArea
-             && ! packageFolder.isAChildOf (temporaryFolder))
-            entry.deleteFile();
+        if (entry.isDirectory())
+        {
+            if (name.startsWithIgnoreCase (prefix)
+                 && name.length() > prefix.length()
+                 && name.substring (prefix.length()).containsOnly ("0123456789"))
+                PathGuard::deleteTree (entry);
+        }
+        else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
+        {
+            auto packageFolder = entry.getParentDirectory();
+
+            if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
+                 && ! packageFolder.isAChildOf (temporaryFolder))
+                entry.deleteFile();
+        }
     }
 }
 

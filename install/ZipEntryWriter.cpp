@@ -186,16 +186,19 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
             return "The decompressor can't be started";
     }
 
-    auto writeError = [&] { return writeFailurePrefix + out.getFile().getFullPathName()
-                                   + " (" + out.getStatus().getErrorMessage() + ")"; };
-
-    // Writes the piece, unless the disk refuses it first.
+    // Writes the piece, unless the disk refuses it first; the error names the file and why.
     auto write = [&] (const void* data, size_t size) -> juce::String
     {
-        if (auto refused = PlatformFiles::checkWrite (out.getFile(), (juce::int64) size))
-            return writeFailurePrefix + out.getFile().getFullPathName() + " (" + juce::String (std::strerror (refused)) + ")";
+        juce::String reason;
 
-        return out.write (data, size) ? juce::String() : writeError();
+        if (auto refused = PlatformFiles::checkWrite (out.getFile(), (juce::int64) size))
+            reason = std::strerror (refused);
+        else if (! out.write (data, size))
+            reason = out.getStatus().getErrorMessage();
+        else
+            return {};
+
+        return writeFailurePrefix + out.getFile().getFullPathName() + " (" + reason + ")";
     };
 
     input->setPosition (dataStart);

@@ -543,6 +543,9 @@ private:
     juce::String runInstallerItem (InstallHeader& header, const InstallItem& item,
                                    const juce::String& workFolder, bool removal);
     void purgeWorkFolders();
+    /** One walk of the stage area: work folders, and with partialDownloadsToo the ".tmp" files
+        of downloads that never ended. */
+    void purgeStageArea (bool partialDownloadsToo);
     void completeDeleteList (InstallHeader& header, int targetMask);
     /** Appends the alternate providers of providers[0]; nothing when their request failed. */
     void addAlternateProviders (juce::StringArray& providers);

@@ -332,6 +332,18 @@ void StoreServer::Impl::handleMedia (const httplib::Request& req, httplib::Respo
                      file.hasFileExtension ("jpg;jpeg") ? "image/jpeg" : "image/png");
 }
 
+StoreServer::ProviderFault StoreServer::Impl::providerFaultFor (const String& path)
+{
+    std::lock_guard<std::mutex> g (lock);
+    auto fault = ProviderFault::none;
+
+    for (auto& f : providerFaults)
+        if (path.contains (f.first))
+            fault = f.second;
+
+    return fault;
+}
+
 void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Response& res)
 {
     auto providerName = toJuce (req.matches[1]);
@@ -348,14 +360,7 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             file = catalogue.getArchiveFile (fileName.dropLastCharacters (4));
     }
 
-    auto fault = ProviderFault::none;
-    {
-        std::lock_guard<std::mutex> g (lock);
-
-        for (auto& f : providerFaults)
-            if (path.contains (f.first))
-                fault = f.second;
-    }
+    const auto fault = providerFaultFor (path);
 
     if (! file.existsAsFile() || fault == ProviderFault::fail)
     {
@@ -382,8 +387,10 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
         return;
     }
 
-    // Sends the file from offset on, at most limit bytes of it (the whole file when limit is 0).
-    auto sendFrom = [stream, length] (size_t offset, size_t limit, httplib::DataSink& sink)
+    // Sends the next piece of the file from offset on (at most pieceBytes), of its first limit
+    // bytes (the whole file when limit is 0).
+    auto sendFrom = [stream, length] (size_t offset, size_t limit, httplib::DataSink& sink,
+                                      size_t pieceBytes = (size_t) streamPieceBytes)
     {
         const auto end = limit > 0 ? jmin (length, limit) : length;
 
@@ -393,8 +400,8 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
         if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
             return false;
 
-        HeapBlock<char> piece (streamPieceBytes);
-        auto read = stream->read (piece.get(), (int) jmin ((size_t) streamPieceBytes, end - offset));
+        HeapBlock<char> piece (pieceBytes);
+        auto read = stream->read (piece.get(), (int) jmin (pieceBytes, end - offset));
         return read > 0 && sink.write (piece.get(), (size_t) read);
     };
 
@@ -428,19 +435,10 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
             const auto step = fault == ProviderFault::slow ? (size_t) 2048 : jmax ((size_t) 1, (length + 39) / 40);
             const auto pause = std::chrono::milliseconds (fault == ProviderFault::slow ? 100 : 75);
 
-            res.set_content_provider (length, "application/zip", [stream, length, step, pause] (size_t offset, size_t, httplib::DataSink& sink)
+            res.set_content_provider (length, "application/zip", [sendFrom, length, step, pause] (size_t offset, size_t, httplib::DataSink& sink)
             {
                 std::this_thread::sleep_for (pause);
-
-                if (offset >= length || ! sink.is_writable())
-                    return false;
-
-                if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
-                    return false;
-
-                HeapBlock<char> piece (step);
-                auto read = stream->read (piece.get(), (int) jmin (step, length - offset));
-                return read > 0 && sink.write (piece.get(), (size_t) read);
+                return sink.is_writable() && sendFrom (offset, 0, sink, step);
             });
             return;
         }
@@ -454,21 +452,9 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
 
                 const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
 
-                while (! stopping && sink.is_writable() && std::chrono::steady_clock::now() < giveUp)
-                {
-                    {
-                        std::lock_guard<std::mutex> g (lock);
-                        bool stalled = false;
-
-                        for (auto& f : providerFaults)
-                            stalled = stalled || (path.contains (f.first) && f.second == ProviderFault::stall);
-
-                        if (! stalled)
-                            break;
-                    }
-
+                while (! stopping && sink.is_writable() && std::chrono::steady_clock::now() < giveUp
+                        && providerFaultFor (path) == ProviderFault::stall)
                     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-                }
 
                 return false;
             });

@@ -103,6 +103,8 @@ struct StoreServer::Impl
     void handleApi (const httplib::Request&, httplib::Response&, const juce::String& name);
     void handleMedia (const httplib::Request&, httplib::Response&);
     void handleProvider (const httplib::Request&, httplib::Response&);
+    /** The fault switched on for a provider path (the last one whose name it contains). */
+    ProviderFault providerFaultFor (const juce::String& path);
     void handleControl (const httplib::Request&, httplib::Response&);
 
     /** Shuts down every connection the server has accepted and still holds open. */
