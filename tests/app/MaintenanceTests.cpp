@@ -686,6 +686,7 @@ TEST_F (MaintenanceTest, ChoosingAServerWritesItOnlyAfterASuccessfulRefresh)
                 return item;
             };
 
+            const auto storedBefore = urlInFile();
             controller().busyFlag = true;
             DialogDriver::click (d.getButton (SupportDialog::serverButton));
             EXPECT_TRUE (menu.isEmpty());           // busy: ignored
@@ -696,7 +697,7 @@ TEST_F (MaintenanceTest, ChoosingAServerWritesItOnlyAfterASuccessfulRefresh)
             EXPECT_FALSE (dialog.isCurrentlyModal (false));
 
             // Chosen, but not yet stored.
-            EXPECT_EQ (urlInFile(), s.url);
+            EXPECT_EQ (urlInFile(), storedBefore);
         });
     };
 
