@@ -335,7 +335,7 @@ void MainContentComponent::handleMenuResult (int itemId)
 
         case userManualId:
             controller->log ("<Help/User manual> menu option selected");
-            controller->openAddress (userManualAddress);
+            controller->openWebAddress (userManualAddress);
             break;
 
         case aboutId:

@@ -181,14 +181,20 @@ bool Orvelant::saveSettings()
 
 void Orvelant::loadFonts()
 {
-    // Each font only when all before it loaded; the interface falls back to system fonts otherwise.
+    // Every font that exists is loaded; text whose font is missing falls back to the system font,
+    // and the flag says whether the whole set is there.
     fontsLoaded = true;
 
-    for (int i = 0; i < fontFileNames.size() && fontsLoaded; ++i)
+    for (int i = 0; i < fontFileNames.size(); ++i)
     {
         fonts[i].setLogCallback (LogCallback (&Orvelant::logCallback, this));
         auto file = WinePaths::toHost (settings.skinFolder + fontFileNames[i]);
-        fontsLoaded = file.existsAsFile() && fonts[i].load (file) && fonts[i].getNumGlyphs() > 0;
+        const auto loaded = file.existsAsFile() && fonts[i].load (file) && fonts[i].getNumGlyphs() > 0;
+
+        if (! loaded)
+            log ("Orvelant::loadFonts() - font missing or unreadable, the system font is used instead: " + fontFileNames[i]);
+
+        fontsLoaded = fontsLoaded && loaded;
     }
 }
 

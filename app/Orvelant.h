@@ -9,6 +9,7 @@
 #include "ui/UpdatesLists.h"
 #include "ui/OrvelantStrip.h"
 #include <atomic>
+#include <map>
 
 class Session;
 class Scanner;
@@ -78,7 +79,8 @@ public:
 
     void showAboutDialog();
 
-    /** Hands an address (web page, file or folder) to the system's default handler. */
+    /** Hands an address to the system's default handler unchecked: only for host files and
+        folders the program names itself. Web addresses go through openWebAddress. */
     void openAddress (const juce::String& address);
 
     /** When set, openAddress hands the address here instead (tests). */
@@ -220,7 +222,9 @@ public:
         scroll position (the history must not be empty). */
     void returnToLastView();
 
-    /** Opens a web address (http or https only) with the system's default handler. */
+    /** Opens a web address (http or https only, nothing that could be read as an option) with
+        the system's default handler; the one check for every web address the program opens,
+        whether it came from the store, a message or the program itself. */
     void openWebAddress (const juce::String& address);
 
     /** Scrolls to the saved position when there is one, and forgets it. */
@@ -250,6 +254,20 @@ public:
     juce::Point<double> savedScrollPosition { -1.0, -1.0 };
     juce::String filterText;
     juce::String productId;
+
+    /** The search text whose results the search view shows: a failed search goes back to it. */
+    juce::String shownSearchTerm;
+
+    /** The format the user last installed each product in (by item id), so that rebuilt strips
+        and boxes keep the user's choice. */
+    std::map<juce::String, int> chosenFormats;
+
+    /** The format chosen for a product before, 0 when none. */
+    int getChosenFormat (const juce::String& itemId) const
+    {
+        auto found = chosenFormats.find (itemId);
+        return found != chosenFormats.end() ? found->second : 0;
+    }
 
     /** Opacities of the image buttons: normal, mouse over, pressed. */
     static constexpr float normalOpacity = 1.0f, overOpacity = 1.0f, downOpacity = 0.7f;

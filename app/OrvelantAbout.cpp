@@ -38,7 +38,7 @@ std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& te
         auto button = std::make_unique<juce::HyperlinkButton> (text, juce::URL());
         button->setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
         button->setSize (juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text)) + 8, 16);
-        button->onClick = [this, address] { controller.openAddress (address); };
+        button->onClick = [this, address] { controller.openWebAddress (address); };
         result = std::move (button);
     }
 
@@ -110,5 +110,5 @@ void OrvelantAbout::buttonClicked (juce::Button* button)
 void OrvelantAbout::actionListenerCallback (const juce::String& message)
 {
     if (message.startsWith (HandLabel::messagePrefix))
-        controller.openAddress (message.substring (juce::String (HandLabel::messagePrefix).length()));
+        controller.openWebAddress (message.substring (juce::String (HandLabel::messagePrefix).length()));
 }

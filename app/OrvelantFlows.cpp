@@ -28,9 +28,6 @@ void Orvelant::runStartUpSequence()
 
     serverChoice->checkServerRedirect (*session);
 
-    if (programUpdateCheck != nullptr)
-        programUpdateCheck->run (*this);
-
     auto endStartUp = [this]
     {
         if (content != nullptr)
@@ -38,6 +35,14 @@ void Orvelant::runStartUpSequence()
 
         startUpFlag = false;
     };
+
+    // The user closed the update offer: the program is ending, nothing more is asked or fetched.
+    if (programUpdateCheck != nullptr && ! programUpdateCheck->run (*this))
+    {
+        log ("Start-up ended: the program is quitting");
+        startUpFlag = false;
+        return;
+    }
 
     if (! settings.status)
     {
@@ -73,8 +78,10 @@ juce::String Orvelant::connect()
 
     if (result.failed())
     {
+        // Every flow that calls this ends here on a failure; none may leave the program busy.
         hideStatus();
         showMessage (getStatusDescription (result.getErrorMessage()));
+        busyFlag = false;
         return result.getErrorMessage();
     }
 
@@ -109,7 +116,12 @@ void Orvelant::handleShowLoginDialog()
 
 void Orvelant::logout()
 {
-    session->clearVendorLabel();
+    // The next login starts clean: no password in the dialog or the settings file, no token, and
+    // nothing fetched for this user shown to the next one.
+    session->forgetUser();
+    settings.password.clear();
+    chosenFormats.clear();
+    saveSettings();
 
     if (content != nullptr)
         content->getHeader().repaint();

@@ -298,7 +298,7 @@ void OrvelantMessageEx::actionListenerCallback (const juce::String& message)
 void OrvelantMessageEx::openLink()
 {
     if (link.isNotEmpty())
-        controller.openAddress (link);
+        controller.openWebAddress (link);
 }
 
 void OrvelantMessageEx::finish (int result)

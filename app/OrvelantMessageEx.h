@@ -63,7 +63,7 @@ public:
     /** The content size for these lines and flags. */
     static juce::Point<int> computeSize (const juce::StringArray& lines, int flags, juce::BitmapFont* font);
 
-    /** Opens the link's address; the box stays open. */
+    /** Opens the link's address when it is a web address; the box stays open. */
     void openLink();
 
     void paint (juce::Graphics&) override;

@@ -10,8 +10,9 @@
 void Orvelant::refreshUpdatesView()
 {
     // Which installed products the user owns decides their list: fetch the whole purchased list
-    // once (a failure has been shown and ends the refresh).
-    if (session->getAllItemsList().isEmpty() && requestPurchased (false).failed())
+    // on every full refresh, so a product bought meanwhile counts (a failure has been shown and
+    // ends the refresh).
+    if (requestPurchased (false).failed())
         return;
 
     refreshUserStateFull (settings.searchMask, true);

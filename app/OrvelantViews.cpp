@@ -109,9 +109,17 @@ void Orvelant::refreshSearch()
     juce::MouseCursor::hideWaitCursor();
     hideStatus();
 
-    // A failed search shows its message and leaves what the last search found.
+    // A failed search shows its message and leaves the view as it was: what the last search
+    // found, under that search's text.
     if (result.failed())
+    {
         showMessage (getStatusDescription (result.getErrorMessage()));
+        settings.searchTerm = shownSearchTerm;
+    }
+    else
+    {
+        shownSearchTerm = settings.searchTerm;
+    }
 
     buildSearchView();
 }

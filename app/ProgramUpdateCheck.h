@@ -14,6 +14,7 @@ public:
     virtual ~ProgramUpdateCheck() = default;
 
     /** Runs the check on the message thread; the controller's busy flag and status bar are the
-        check's to use. */
-    virtual void run (Orvelant& controller) = 0;
+        check's to use. Returns false when the user chose to quit instead of updating: the
+        start-up ends there (no login, no refresh). */
+    virtual bool run (Orvelant& controller) = 0;
 };

@@ -2,7 +2,7 @@
 #include "Orvelant.h"
 #include "selfupdate/ProgramUpdater.h"
 
-void SelfUpdateCheck::run (Orvelant& controller)
+bool SelfUpdateCheck::run (Orvelant& controller)
 {
     ProgramUpdater::Callbacks callbacks;
     callbacks.setBusy        = [&controller] (bool busy)      { controller.busyFlag = busy; };
@@ -15,5 +15,5 @@ void SelfUpdateCheck::run (Orvelant& controller)
                                                          ? juce::JUCEApplicationBase::getInstance()->getApplicationVersion()
                                                          : juce::String ("2.6.037"),
                             callbacks);
-    updater.run();
+    return updater.run() != ProgramUpdater::Outcome::quitRequested;
 }

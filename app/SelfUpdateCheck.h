@@ -9,5 +9,5 @@
 class SelfUpdateCheck  : public ProgramUpdateCheck
 {
 public:
-    void run (Orvelant& controller) override;
+    bool run (Orvelant& controller) override;
 };

@@ -173,7 +173,7 @@ void SupportDialog::open (const juce::String& target)
     // Files and folders go to the system's handler as host paths; web pages as they are.
     if (target.startsWith ("http://") || target.startsWith ("https://"))
     {
-        controller.openAddress (target);
+        controller.openWebAddress (target);
         return;
     }
 

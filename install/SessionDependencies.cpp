@@ -8,6 +8,7 @@
 #include "install/OrvelantSetupMaker.h"
 #include "install/PathVariables.h"
 #include "install/SetupItem.h"
+#include "server/ReleaseVersion.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
@@ -186,7 +187,7 @@ juce::String Session::installFramework (const juce::String& userName, const juce
         {
             auto installed = readHistoryReleaseId (historyPath);
 
-            if (dependency.toReleaseId.compare (installed) < 0)
+            if (ReleaseVersion::compare (dependency.toReleaseId, installed) < 0)
             {
                 log ("Installed framework is newer (" + installed + ") and will not be overwritten with "
                      + dependency.toReleaseId);

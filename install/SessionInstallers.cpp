@@ -100,8 +100,17 @@ juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem
     // Unpacked files don't keep their permission to run.
     PlatformProcess::makeExecutable (program.getFullPathName());
 
-    if (runExternalInstaller ({ program.getFullPathName(), silentArgument }, workFolder, commandLineOf (arguments)).isNotEmpty())
-        return "ASTATUS100";
+    // Only the user's own Stop reads as "Installation stopped"; a failed installer says so.
+    if (auto failure = runExternalInstaller ({ program.getFullPathName(), silentArgument }, workFolder, commandLineOf (arguments));
+        failure.isNotEmpty())
+    {
+        if (stopRequested())
+            return "ASTATUS100";
+
+        const auto name = program.getFileName();
+        return failure.startsWith ("Command line: ") ? "The installer " + name + " could not be started - " + failure
+                                                     : "The installer " + name + " failed - " + failure;
+    }
 
     registerSystemWideDescriptor (header, removal);
     return {};
@@ -140,7 +149,13 @@ juce::String Session::runExternalInstaller (const juce::StringArray& arguments, 
         }
     }
 
-    return process.getExitCode() != 0 ? juce::String ("External installer was canceled") : juce::String();
+    if (const auto code = process.getExitCode(); code != 0)
+    {
+        log ("External installer ended with exit code " + juce::String (code) + ": " + commandLine);
+        return "it ended with exit code " + juce::String (code);
+    }
+
+    return {};
 }
 
 juce::String Session::registerSystemWideDescriptor (const InstallHeader& header, bool removal)

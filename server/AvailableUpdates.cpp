@@ -1,4 +1,5 @@
 #include "AvailableUpdates.h"
+#include "ReleaseVersion.h"
 
 int AvailableUpdates::insertSorted (UpdateRelease* release)
 {
@@ -8,7 +9,7 @@ int AvailableUpdates::insertSorted (UpdateRelease* release)
     {
         auto middle = (low + high) / 2;
 
-        if (release->releaseId.compareIgnoreCase (releases.getUnchecked (middle)->releaseId) > 0)
+        if (ReleaseVersion::isNewer (release->releaseId, releases.getUnchecked (middle)->releaseId))
             high = middle;
         else
             low = middle + 1;

@@ -15,8 +15,8 @@ struct UpdateRelease
 
 /**
     What the last updates check of one installed entry answered: its envelope and the releases
-    the server offers, kept in descending text order of their ids (ignoring case), so "1.9"
-    comes before "1.10".
+    the server offers, newest first, their ids compared as versions (ReleaseVersion), so "1.10"
+    comes before "1.9".
 */
 struct AvailableUpdates
 {

@@ -51,3 +51,20 @@ juce::String Session::tokenBodyStart() const
 {
     return "{\"token\":\"" + (settings != nullptr ? settings->token : juce::String()) + "\"";
 }
+
+void Session::forgetUser()
+{
+    if (settings != nullptr)
+    {
+        settings->token.clear();
+        settings->hash.clear();
+    }
+
+    vendorLabel.clear();
+    purchasedViewList.clear();
+    allItemsList.clear();
+    searchHits.clear();
+    installedProducts.clear();
+    userStateItems.clear();
+    userStatePaths.clear();
+}

@@ -149,6 +149,11 @@ public:
     juce::Result loadVendor();
     juce::String getVendorLabel() const                                { return vendorLabel; }
     void clearVendorLabel()                                            { vendorLabel.clear(); }
+
+    /** Forgets everything of the user logged in: the token and renewal hash, the vendor label
+        and every list fetched for them (purchased, all items, search hits, installed products).
+        The next user starts from nothing the previous one was shown. */
+    void forgetUser();
     const ServerExchange& getVendorExchange() const noexcept          { return vendorExchange; }
 
     //==============================================================================

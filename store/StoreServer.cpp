@@ -614,6 +614,15 @@ bool StoreServer::start (const File& catalogueFolder, int port)
     auto server = std::make_unique<httplib::Server>();
     server->set_tcp_nodelay (true);
 
+    // The HTTP library's default lets a second server bind the same port (SO_REUSEPORT), and the
+    // kernel then shares the connections between them: a client would meet two stores with
+    // different tokens. Only a quick restart on the same port is allowed (SO_REUSEADDR).
+    server->set_socket_options ([] (int sock)
+    {
+        int yes = 1;
+        ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+    });
+
     // A client's requests share its connection for as long as it keeps it open; each open
     // connection holds one worker while it waits for the next request.
     server->set_keep_alive_max_count (100000);

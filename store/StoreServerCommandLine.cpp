@@ -5,7 +5,13 @@
 
 #include <csignal>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace juce;
 
@@ -21,6 +27,35 @@ namespace
         "  --port N             port on 127.0.0.1; 0 picks a free one (default: the build's store port)\n"
         "  --token-requests N   a token expires after N requests (0 = never, the default)\n"
         "  --token-seconds N    a token expires after N seconds (0 = never; default 3600)\n";
+
+    /** Why the port can't be bound, found by binding it once more the way the store does. */
+    std::string describeBindFailure (int port)
+    {
+        auto sock = ::socket (AF_INET, SOCK_STREAM, 0);
+
+        if (sock < 0)
+            return std::strerror (errno);
+
+        int yes = 1;
+        ::setsockopt (sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((uint16_t) port);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+        const auto bound = ::bind (sock, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+        const auto error = errno;
+        ::close (sock);
+
+        if (bound)
+            return "the port could not be bound";
+
+        if (error == EADDRINUSE)
+            return "the port is in use (is another orvelant-store running?)";
+
+        return std::strerror (error);
+    }
 
     bool readInt (const String& text, int& value)
     {
@@ -79,7 +114,7 @@ int StoreServer::runFromCommandLine (int argc, char** argv)
 
     if (! server.start (catalogue, port))
     {
-        std::cerr << "orvelant-store: can't listen on 127.0.0.1:" << port << "\n";
+        std::cerr << "orvelant-store: can't listen on 127.0.0.1:" << port << ": " << describeBindFailure (port) << "\n";
         return 1;
     }
 

@@ -58,6 +58,11 @@ void ChartBigStrip::resized()
     addAndMakeVisible (*description);
 }
 
+void ChartBigStrip::actionListenerCallback (const juce::String&)
+{
+    openProductInfo();
+}
+
 void ChartBigStrip::paint (juce::Graphics& g)
 {
     paintDetails (g, getTextX(), 0, 0, true, false);

@@ -26,6 +26,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Any message of the description (its "More" button) opens the product, as the name does. */
+    void actionListenerCallback (const juce::String& message) override;
+
 private:
     std::unique_ptr<LongDescription> description;
 

@@ -1,7 +1,6 @@
 #include "FilterBox.h"
 #include "OrvelantLookAndFeelSearch.h"
 #include "app/Orvelant.h"
-#include "server/JsonText.h"
 
 FilterBox::FilterBox (Orvelant& c)
     : controller (c),
@@ -29,7 +28,8 @@ void FilterBox::setFilterText (const juce::String& text)
 
 void FilterBox::applyFilter()
 {
-    controller.filterText = JsonText::escape (editor.getText());
+    // The filter is only compared here, on the client: it is what the user typed.
+    controller.filterText = editor.getText();
     controller.buildPurchasedView();
 
     if (editor.getText().isEmpty() && controller.viewport != nullptr)

@@ -62,9 +62,21 @@ bool FormatChoices::offersLibraryVst2 (const SettingsBlock& settings)
     return ! pluginFolder.equalsIgnoreCase (settings.vst2x64PluginPath);
 }
 
-void FormatChoices::fill (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings)
+void FormatChoices::fill (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings,
+                          int chosen)
 {
     box.clear (juce::dontSendNotification);
+    fillList (box, list, entry, settings);
+
+    if (chosen != 0 && holds (box, chosen))
+        box.setSelectedId (chosen, juce::dontSendNotification);
+
+    if (box.getSelectedId() == 0 && box.getNumItems() > 0)
+        box.setSelectedId (box.getItemId (0), juce::dontSendNotification);
+}
+
+void FormatChoices::fillList (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings)
+{
 
     switch (list)
     {

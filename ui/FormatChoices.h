@@ -22,8 +22,11 @@ struct FormatChoices
         - veltaLibrary: "S4 x64", "S4 VST2 x64" (only when the repository's plug-in folder is not
           the VST2 x64 folder), "S4 VST3 x64", "S4 AAX x64"; selects 9;
         - sorvex: "S4 VST2 x64", "S4 VST3 x64", "S4 AAX x64"; selects 2.
-        Groups are separated; no separator leads or trails. */
-    static void fill (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings);
+        Groups are separated; no separator leads or trails. A format the user chose for this
+        product before (chosen, 0 for none) is selected instead when the box offers it, and when
+        nothing of the above is offered the first entry is: a box never shows no choice. */
+    static void fill (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings,
+                      int chosen = 0);
 
     /** True when the engine repository holds an installed engine: "Programs/init.s2p" and
         "Vectors/init.s2v" with one of "S4.orv", "S4S3.orv", "S4SUB.orv", or both "R4.S2S" and
@@ -40,4 +43,7 @@ struct FormatChoices
 
     /** A file below the repository folder (Windows form) as a host file. */
     static juce::File repositoryFile (const juce::String& repositoryPath, const juce::String& relativePath);
+
+private:
+    static void fillList (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings);
 };

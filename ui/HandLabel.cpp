@@ -1,7 +1,7 @@
 #include "HandLabel.h"
 
-HandLabel::HandLabel (const juce::String& t, juce::BitmapFont* f, const juce::String& p)
-    : text (t), payload (p), font (f)
+HandLabel::HandLabel (const juce::String& t, juce::BitmapFont* f, const juce::String& p, int fallbackSize)
+    : text (t), payload (p), font (f), fallbackFont ((float) fallbackSize)
 {
     sizeToText();
 }
@@ -16,18 +16,26 @@ void HandLabel::setText (const juce::String& newText)
 
 int HandLabel::getTextWidth() const
 {
-    return font != nullptr ? font->getStringWidth (text) : 0;
+    if (font != nullptr)
+        return font->getStringWidth (text);
+
+    return (int) std::ceil (fallbackFont.getStringWidthFloat (text));
 }
 
 void HandLabel::sizeToText()
 {
-    setSize (getTextWidth(), font != nullptr ? font->getSize() : 0);
+    setSize (getTextWidth(), font != nullptr ? font->getSize() : (int) std::ceil (fallbackFont.getHeight()));
 }
 
 void HandLabel::paint (juce::Graphics& g)
 {
     if (font == nullptr)
+    {
+        g.setColour (juce::Colours::black.withAlpha (opacity));
+        g.setFont (fallbackFont);
+        g.drawSingleLineText (text, 0, juce::roundToInt (fallbackFont.getAscent()));
         return;
+    }
 
     g.setOpacity (opacity);
     font->drawText (g, text, 0, 0);

@@ -11,8 +11,11 @@ class HandLabel  : public juce::Component,
                    public juce::ActionBroadcaster
 {
 public:
-    /** @param font  not owned; it must outlive the label */
-    HandLabel (const juce::String& text, juce::BitmapFont* font, const juce::String& payload = {});
+    /** @param font          not owned; it must outlive the label. Without one (a skin whose
+                             font is missing) the text is drawn in the system font of
+                             fallbackSize, so the label is still seen where it can be clicked. */
+    HandLabel (const juce::String& text, juce::BitmapFont* font, const juce::String& payload = {},
+               int fallbackSize = 13);
     ~HandLabel() override;
 
     void setText (const juce::String& newText);
@@ -23,11 +26,13 @@ public:
 
     float getOpacity() const noexcept                       { return opacity; }
 
-    /** The width of the text in the label's font (0 without a font). */
+    /** The width of the text in the label's font (or the system font without one). */
     int getTextWidth() const;
 
     /** Sizes the label to its text: the text width by the font size. */
     void sizeToText();
+
+    bool hasBitmapFont() const noexcept                     { return font != nullptr; }
 
     static constexpr const char* messagePrefix = "#HL";
 
@@ -40,6 +45,7 @@ public:
 private:
     juce::String text, payload;
     juce::BitmapFont* font;
+    juce::Font fallbackFont;
     float opacity = 1.0f;
     juce::MouseCursor savedCursor;
 

@@ -20,15 +20,15 @@ ProductInfoActionBox::ProductInfoActionBox (Orvelant& c, const CatalogueEntry& p
 
         if (flag == "A")
         {
-            FormatChoices::fill (comboBox, FormatChoices::List::velta, product, s);
+            FormatChoices::fill (comboBox, FormatChoices::List::velta, product, s, c.getChosenFormat (product.itemId));
         }
         else if (flag == "N")
         {
-            FormatChoices::fill (comboBox, FormatChoices::List::sorvex, product, s);
+            FormatChoices::fill (comboBox, FormatChoices::List::sorvex, product, s, c.getChosenFormat (product.itemId));
         }
         else if (flag == "4")
         {
-            FormatChoices::fill (comboBox, FormatChoices::List::veltaLibrary, product, s);
+            FormatChoices::fill (comboBox, FormatChoices::List::veltaLibrary, product, s, c.getChosenFormat (product.itemId));
             comboBox.setVisible (FormatChoices::canMakeLibrarySetups (s));
         }
         else
@@ -113,6 +113,10 @@ void ProductInfoActionBox::buttonClicked (juce::Button*)
     request.formatChoice = getSelectedFormat();
     request.masterId = product.releaseMasterId;
     request.itemTypeFlag = product.itemTypeFlag;
+
+    if (comboBox.getSelectedId() != 0)
+        JobStarter::controller.chosenFormats[product.itemId] = comboBox.getSelectedId();
+
     installClicked (request);
 }
 

@@ -129,6 +129,10 @@ void PurchasedProductStrip::pressInstall()
     request.formatChoice = getFormatChoice();
     request.masterId = item.releaseMasterId;
     request.itemTypeFlag = item.itemTypeFlag;
+
+    if (comboBox.getSelectedId() != 0)
+        JobStarter::controller.chosenFormats[item.itemId] = comboBox.getSelectedId();
+
     installClicked (request);
 }
 
@@ -198,20 +202,20 @@ void PurchasedProductStrip::jobFinished (JobType)
 PurchasedProductStripVelta::PurchasedProductStripVelta (Orvelant& c, const CatalogueEntry& entry)
     : PurchasedProductStrip (c, entry)
 {
-    FormatChoices::fill (comboBox, FormatChoices::List::velta, item, c.settings);
+    FormatChoices::fill (comboBox, FormatChoices::List::velta, item, c.settings, c.getChosenFormat (item.itemId));
     showFormatBox (! item.itemId.containsIgnoreCase ("INSTALLER-"));
 }
 
 PurchasedProductStripVeltaLib::PurchasedProductStripVeltaLib (Orvelant& c, const CatalogueEntry& entry)
     : PurchasedProductStrip (c, entry)
 {
-    FormatChoices::fill (comboBox, FormatChoices::List::veltaLibrary, item, c.settings);
+    FormatChoices::fill (comboBox, FormatChoices::List::veltaLibrary, item, c.settings, c.getChosenFormat (item.itemId));
     showFormatBox (FormatChoices::canMakeLibrarySetups (c.settings));
 }
 
 PurchasedProductStripSorvex::PurchasedProductStripSorvex (Orvelant& c, const CatalogueEntry& entry)
     : PurchasedProductStrip (c, entry)
 {
-    FormatChoices::fill (comboBox, FormatChoices::List::sorvex, item, c.settings);
+    FormatChoices::fill (comboBox, FormatChoices::List::sorvex, item, c.settings, c.getChosenFormat (item.itemId));
     showFormatBox (true);
 }

@@ -3,6 +3,7 @@
 #include "platform/WinePaths.h"
 #include "server/CatalogueEntry.h"
 #include "server/InstalledProduct.h"
+#include "server/ReleaseVersion.h"
 
 void UpdatesLists::clear()
 {
@@ -57,7 +58,7 @@ void UpdatesLists::classify (const juce::OwnedArray<InstalledProduct>& products,
                 continue;
             }
 
-            if (entry->releaseId.compare (installed) > 0)
+            if (ReleaseVersion::isNewer (entry->releaseId, installed))
             {
                 availableUpdates.add ({ entry, {} });
                 continue;

@@ -232,9 +232,17 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     expectNoOverlaps (Orvelant::homeView);
 
     // A big row cuts its description with "More", which opens the product.
-    auto* big = stripsOf<ChartBigStrip> (c, Orvelant::homeView).getFirst();
+    ChartBigStrip* big = nullptr;
+
+    for (auto* row : stripsOf<ChartBigStrip> (c, Orvelant::homeView))
+        if (row->getEntry().itemId == "VELTA-NOVA")
+            big = row;
+
+    ASSERT_NE (big, nullptr);
     ASSERT_NE (big->getDescription(), nullptr);
     EXPECT_LE (big->getDescription()->getBottom(), big->getHeight());
+    auto& more = big->getDescription()->getMoreButton();
+    ASSERT_TRUE (more.isVisible()) << "the long description is cut";
 
     save ("home.png");
 
@@ -242,6 +250,12 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     auto image = c.createComponentSnapshot (c.getLocalBounds());
     auto* small = stripsOf<ChartStrip> (c, Orvelant::homeView)[1];
     EXPECT_TRUE (hasInk (image, small->getBounds().withSize (small->getPictureWidth(), small->getPictureHeight())));
+
+    // "More" opens the product's info view.
+    more.triggerClick();
+    ASSERT_TRUE (dispatchUntil ([&] { return c.getCurrentView() == Orvelant::productInfoView; }));
+    idle();
+    EXPECT_EQ (c.productId, "VELTA-NOVA");
 }
 
 TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
@@ -309,7 +323,20 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
     EXPECT_EQ (c.settings.searchTerm, "");
     EXPECT_EQ (stripsOf<SearchStrip> (c, Orvelant::searchView).size(), c.getChartTask().getSections().getFirst()->entries.size());
 
-    // A search that fails keeps the user in the search view with the last results.
+    // A search that fails keeps the user in the search view, and the view as it was: the rows
+    // shown before (here the suggestions) under the text they were found with, not the hits of
+    // an older search under the new text.
+    auto itemIds = [&]
+    {
+        StringArray ids;
+
+        for (auto* row : stripsOf<SearchStrip> (c, Orvelant::searchView))
+            ids.add (row->getEntry().itemId);
+
+        return ids;
+    };
+
+    const auto shownBefore = itemIds();
     store.setAnswerFault ("getOrvelantRetrieveQuery", StoreServer::AnswerFault::emptyBody);
     dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     DialogDriver::type (searchBox.getEditor(), "Kestrel");
@@ -318,6 +345,9 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
     EXPECT_EQ (dialogs.messages(), StringArray (getStatusDescription ("STATUS700")));
     EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_EQ (c.getCurrentView(), Orvelant::searchView);
+    EXPECT_EQ (itemIds(), shownBefore);
+    EXPECT_EQ (c.settings.searchTerm, "");
+    EXPECT_EQ (c.getSearchBoxStrip()->getSearchBox().getEditor().getText(), "");
 }
 
 TEST_F (BrowseTest, ProductInfoAndGoBackThroughTheViewHistory)
@@ -596,10 +626,19 @@ TEST_F (BrowseTest, PurchasedTabShowsTheFilterBoxWithAnEmptyFilter)
     EXPECT_EQ (c.filterText, "");
     EXPECT_TRUE (dispatchUntil ([&] { return filter->getEditor().hasKeyboardFocus (false); }, 3000));
 
-    // Typing filters: the text, escaped as a JSON string, becomes the purchased filter.
-    DialogDriver::type (filter->getEditor(), "a\"b");
+    // Typing filters: the text as typed becomes the purchased filter, and a refresh shows it as
+    // it was typed (no escaping, no layer added by each refresh).
+    DialogDriver::type (filter->getEditor(), "\"Pro\\");
     idle();
-    EXPECT_EQ (c.filterText, "a\\\"b");
+    EXPECT_EQ (c.filterText, "\"Pro\\");
+
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        c.refresh();
+        idle();
+        EXPECT_EQ (filter->getEditor().getText(), "\"Pro\\") << "refresh " << refresh;
+        EXPECT_EQ (c.filterText, "\"Pro\\") << "refresh " << refresh;
+    }
 
     clickTab (MainContentComponent::homeTab);
     EXPECT_FALSE (filter->isVisible());
@@ -730,4 +769,28 @@ TEST_F (BrowseTest, OnlyWebAddressesAreOpened)
         controller().openWebAddress (address);
 
     EXPECT_EQ (opened, StringArray ({ "https://www.brenholt-audio.example/x", "http://example.com" }));
+}
+
+TEST_F (BrowseTest, MessageBoxLinksAreOpenedOnlyWhenTheyAreWebAddresses)
+{
+    open (false);
+
+    // The box takes as its link whatever follows "http" in a line, which may be server text.
+    struct Case { const char* line; bool opens; };
+    const Case cases[] = {
+        { "Read more at https://www.brenholt-audio.example/update", true },
+        { "Read more at http://example.com/notes", true },
+        { "Read more at httpfoo:/bin/sh", false },
+        { "Read more at https://a.example/ --new-window", false },
+        { "Mirror: http\"; rm -rf ~", false },
+    };
+
+    for (auto& c : cases)
+    {
+        opened.clear();
+        OrvelantMessageEx box (controller(), juce::StringArray (c.line), OrvelantMessageEx::ok);
+        ASSERT_TRUE (box.getLink().isNotEmpty()) << c.line;
+        box.openLink();
+        EXPECT_EQ (opened.size(), c.opens ? 1 : 0) << c.line;
+    }
 }

@@ -8,6 +8,7 @@
 #include "server/Session.h"
 #include "settings/SettingsFile.h"
 #include "support/TestEnvironment.h"
+#include "ui/HandLabel.h"
 
 using juce::File;
 using juce::String;
@@ -56,14 +57,29 @@ TEST_F (ControllerTest, LoadsTheSkinBesideTheProgram)
     EXPECT_TRUE (resources.getChildFile ("orvelant.settings").existsAsFile());   // first run writes it at once
 }
 
-TEST_F (ControllerTest, MissingFontsFallBackAndStopLoading)
+TEST_F (ControllerTest, AMissingFontFallsBackAndTheOthersStillLoad)
 {
     resources.getChildFile ("Skin").getChildFile ("Verdana 20 T70.fnt").deleteFile();
     auto controller = makeController();
 
     EXPECT_FALSE (controller->areFontsLoaded());
     EXPECT_GT (controller->getFont (0).getNumGlyphs(), 0);
-    EXPECT_EQ (controller->getFont (2).getNumGlyphs(), 0);    // not tried after the first failure
+    EXPECT_EQ (controller->getLoadedFont (1), nullptr);
+    EXPECT_GT (controller->getFont (2).getNumGlyphs(), 0) << "a missing font doesn't drop the ones after it";
+    EXPECT_GT (controller->getFont (4).getNumGlyphs(), 0);
+
+    // Without its font a clickable label is still as wide as its text, and drawn.
+    HandLabel label ("Go Back", controller->getLoadedFont (1));
+    EXPECT_GT (label.getWidth(), 30);
+    EXPECT_GE (label.getHeight(), 13);
+    auto image = label.createComponentSnapshot (label.getLocalBounds());
+    bool ink = false;
+
+    for (int y = 0; y < image.getHeight() && ! ink; ++y)
+        for (int x = 0; x < image.getWidth() && ! ink; ++x)
+            ink = image.getPixelAt (x, y).getAlpha() > 0;
+
+    EXPECT_TRUE (ink);
 }
 
 TEST_F (ControllerTest, UserSearchPathsGoThroughTheScannerAndBack)

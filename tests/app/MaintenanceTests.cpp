@@ -673,9 +673,9 @@ TEST_F (MaintenanceTest, ChoosingAServerWritesItOnlyAfterASuccessfulRefresh)
     s.password = demoPassword;
     auto urlInFile = [&] { return savedSettings().url; };
 
-    auto choose = [&] (int item)
+    auto choose = [&] (int item, StringArray expectedMenu = { "Main *", "Second", "Gone" })
     {
-        inSupportDialog ([&, item] (SupportDialog& d, juce::DialogWindow& dialog)
+        inSupportDialog ([&, item, expectedMenu] (SupportDialog& d, juce::DialogWindow& dialog)
         {
             StringArray menu;
             d.showMenu = [&menu, item] (const juce::PopupMenu& m, juce::Component&)
@@ -686,17 +686,18 @@ TEST_F (MaintenanceTest, ChoosingAServerWritesItOnlyAfterASuccessfulRefresh)
                 return item;
             };
 
+            const auto storedBefore = urlInFile();
             controller().busyFlag = true;
             DialogDriver::click (d.getButton (SupportDialog::serverButton));
             EXPECT_TRUE (menu.isEmpty());           // busy: ignored
             controller().busyFlag = false;
 
             DialogDriver::click (d.getButton (SupportDialog::serverButton));
-            EXPECT_EQ (menu, StringArray ({ "Main *", "Second", "Gone" }));
+            EXPECT_EQ (menu, expectedMenu);
             EXPECT_FALSE (dialog.isCurrentlyModal (false));
 
             // Chosen, but not yet stored.
-            EXPECT_EQ (urlInFile(), store.getBaseAddress());
+            EXPECT_EQ (urlInFile(), storedBefore);
         });
     };
 
@@ -722,5 +723,14 @@ TEST_F (MaintenanceTest, ChoosingAServerWritesItOnlyAfterASuccessfulRefresh)
         loggedIn = loggedIn || r.path.endsWith ("/setOrvelantLogin");
     EXPECT_TRUE (loggedIn);
 
+    // The network gone: the chosen server and the one in use both fail, each says so, and the
+    // program is not left busy (every click would be ignored until a restart).
     second.stop();
+    store.stop();
+    const auto shownBefore = dialogs.messages().size();
+    choose (1, { "Main", "Second *", "Gone" });
+    EXPECT_EQ (dialogs.messages().size(), shownBefore + 2) << dialogs.messages().joinIntoString ("\n");
+    EXPECT_FALSE (controller().busyFlag);
+    EXPECT_EQ (s.url, second.getBaseAddress());
+    EXPECT_EQ (urlInFile(), second.getBaseAddress());
 }

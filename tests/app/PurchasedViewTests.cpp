@@ -311,6 +311,10 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_FALSE (filesBelow ("c:\\PV\\VST3\\").isEmpty()) << "Raven went to the VST3 folder";
     EXPECT_EQ (histories ("c:\\PV\\Repo\\").size(), 1) << "the harp's history; the brass never ran";
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
+
+    // the view built again keeps the format the user installed in
+    controller().refresh();
+    EXPECT_EQ (strip ("VELTA-RAVEN").getComboBox().getText(), "VST3 x64");
 }
 
 TEST_F (PurchasedViewTest, StopDuringADownloadLeavesNothingInThePluginFolders)

@@ -8,6 +8,7 @@
 #include "platform/WinePaths.h"
 #include "server/Session.h"
 #include "server/StatusTable.h"
+#include "settings/SettingsFile.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
 #include "DialogDriver.h"
@@ -382,10 +383,23 @@ TEST_F (ShellTest, LogoutForgetsTheLabelAndAsksAgain)
     ASSERT_TRUE (startUpDone());
     ASSERT_TRUE (controller().getSession().getVendorLabel().isNotEmpty());
 
-    String labelWhenAsked = "unset";
+    // The updates view fetched everything the demo user owns.
+    controller().setCurrentView (Orvelant::updatesView);
+    controller().refresh();
+    ASSERT_FALSE (controller().getSession().getAllItemsList().isEmpty());
+
+    String labelWhenAsked = "unset", passwordWhenAsked = "unset", tokenWhenAsked = "unset", passwordInFile = "unset";
+    int itemsWhenAsked = -1;
     dialogs.then ([&] (juce::DialogWindow& dialog)
     {
         labelWhenAsked = controller().getSession().getVendorLabel();
+        passwordWhenAsked = DialogDriver::content<OrvelantLogin> (dialog).getPasswordEditor().getText();
+        tokenWhenAsked = controller().settings.token;
+        SettingsBlock saved;
+        SettingsFile::load (saved, resources.getChildFile ("orvelant.settings"), [] {});
+        passwordInFile = saved.password;
+        itemsWhenAsked = controller().getSession().getAllItemsList().size()
+                       + controller().getSession().getPurchasedViewList().size();
         DialogDriver::logIn ("studio@orvelant.test", "Studio-Kestrel-7") (dialog);
     });
 
@@ -394,6 +408,20 @@ TEST_F (ShellTest, LogoutForgetsTheLabelAndAsksAgain)
 
     ASSERT_TRUE (dispatchUntil ([&] { return dialogs.loginDialogs() == 1 && ! controller().busyFlag; }));
     EXPECT_EQ (labelWhenAsked, "");
+    EXPECT_EQ (passwordWhenAsked, "") << "logout forgets the password";
+    EXPECT_EQ (tokenWhenAsked, "");
+    EXPECT_EQ (itemsWhenAsked, 0) << "nothing of the previous user is kept";
+    EXPECT_EQ (passwordInFile, "") << "nor does the settings file keep it";
+
+    // The updates view, refreshed after the login, sorts by what the new user owns.
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().getSession().getAllItemsList().isEmpty() && ! controller().busyFlag; }));
+    StringArray owned;
+
+    for (auto* entry : controller().getSession().getAllItemsList())
+        owned.add (entry->itemId);
+
+    EXPECT_TRUE (owned.contains ("VELTA-NOVA")) << owned.joinIntoString (" ");
+    EXPECT_FALSE (owned.contains ("S3-HARP")) << owned.joinIntoString (" ");
     EXPECT_EQ (window->getName(), baseTitle + " - studio@orvelant.test");
     EXPECT_TRUE (logText().contains ("<Logout> menu option selected"));
 

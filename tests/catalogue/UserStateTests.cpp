@@ -92,10 +92,10 @@ TEST_F (UserState, ThreePathsInChunksOfTwoMergeOneProductInTwoLetterCases)
     for (auto* r : synth.availableUpdates.releases)
         releaseIds.add (r->releaseId);
 
-    // descending text order, neither numeric nor by version: 9 before 10, 1.9 before 1.10
-    EXPECT_EQ (releaseIds, juce::StringArray ({ "9", "10", "1.9", "1.2", "1.10" }));
+    // newest first, compared as versions: 10 before 9, 1.10 before 1.9
+    EXPECT_EQ (releaseIds, juce::StringArray ({ "10", "9", "1.10", "1.9", "1.2" }));
 
-    auto& newest = *synth.availableUpdates.releases[4];
+    auto& newest = *synth.availableUpdates.releases[2];
     EXPECT_EQ (newest.releaseSize, 12345.0f);
     EXPECT_EQ (newest.releaseLongDesc, "Version 1.10");
     EXPECT_EQ (newest.releaseDate, "20240110");

@@ -154,7 +154,8 @@ TEST_F (WineInstallerTest, SphereInstallerWithoutConfigurationStillRegistersItsD
 
 TEST_F (WineInstallerTest, InstallerThatExitsWithOneStopsTheJobWithoutHistory)
 {
-    EXPECT_EQ (install ("INSTALLER-BRENHOLTCONNECT"), "ASTATUS100");
+    // a failure of the installer, not the user's Stop ("Installation stopped")
+    EXPECT_EQ (install ("INSTALLER-BRENHOLTCONNECT"), "The installer setup.exe failed - it ended with exit code 1");
     expectPrefixPreparedOnce();
 
     EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-BRENHOLTCONNECT.orv").exists());

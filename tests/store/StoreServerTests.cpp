@@ -385,3 +385,26 @@ TEST (StoreCatalogueGenerator, GeneratesTheSameBytesTwice)
         EXPECT_TRUE (copy.hasIdenticalContentTo (f));
     }
 }
+
+TEST (StoreServerPort, ASecondStoreOnAPortInUseIsRefused)
+{
+    StoreServer first;
+    ASSERT_TRUE (first.start (StoreServer::getDemoCatalogue(), 0));
+    const auto port = first.getPort();
+
+    StoreServer second;
+    EXPECT_FALSE (second.start (StoreServer::getDemoCatalogue(), port)) << "two stores would share the port's connections";
+
+    // the program says why, and ends
+    ChildProcess program;
+    ASSERT_TRUE (program.start (StringArray { ORVELANT_STORE_PROGRAM, "--port", String (port) },
+                                ChildProcess::wantStdOut | ChildProcess::wantStdErr));
+    auto output = program.readAllProcessOutput();
+    ASSERT_TRUE (program.waitForProcessToFinish (10000));
+    EXPECT_EQ (program.getExitCode(), 1u);
+    EXPECT_TRUE (output.contains ("can't listen on 127.0.0.1:" + String (port) + ": the port is in use")) << output;
+
+    // once the first has stopped, the port can be used again at once
+    first.stop();
+    EXPECT_TRUE (second.start (StoreServer::getDemoCatalogue(), port));
+}

@@ -214,6 +214,24 @@ TEST (StripBase, FormatChoicesFollowTheTargetMaskAndTheSettings)
     }
 }
 
+TEST (StripBase, TheUsersEarlierChoiceIsKeptWhenOffered)
+{
+    SettingsBlock settings;
+    settings.format = 2;
+    CatalogueEntry velta;
+    velta.targetMaskNum = (1 << 14) | (1 << 15) | (1 << 17);
+
+    struct Case { int chosen, selected; };
+    const Case cases[] = { { 0, 2 }, { 4, 4 }, { 6, 6 }, { 5, 2 } };    // 5 (AAX x86) is not offered
+
+    for (auto& c : cases)
+    {
+        juce::ComboBox box;
+        FormatChoices::fill (box, FormatChoices::List::velta, velta, settings, c.chosen);
+        EXPECT_EQ (box.getSelectedId(), c.selected) << c.chosen;
+    }
+}
+
 TEST (StripBase, EngineAndLibraryChoicesComeFromTheRepository)
 {
     SettingsBlock settings;
@@ -236,6 +254,12 @@ TEST (StripBase, EngineAndLibraryChoicesComeFromTheRepository)
     juce::ComboBox box;
     FormatChoices::fill (box, FormatChoices::List::velta, velta, settings);
     EXPECT_EQ (entriesOf (box), "4:VST3 x64 - 14:S4");
+
+    // A product offered only as "S4" is installed as "S4", not as a format the box doesn't hold.
+    velta.targetMaskNum = 0;
+    FormatChoices::fill (box, FormatChoices::List::velta, velta, settings);
+    EXPECT_EQ (entriesOf (box), "14:S4");
+    EXPECT_EQ (box.getSelectedId(), 14);
 
     // Library setups need the patches file; "S4 VST2 x64" goes when the repository's plug-in
     // folder is the VST2 x64 folder (compared ignoring case and slashes).

@@ -74,27 +74,29 @@ TEST (UpdatesLists, EachEntryLandsInOneList)
 {
     Installed installed;
     installed.add ("OLDER", "2.1", "2.0", now());
-    installed.add ("NINE", "10", "9", now());               // text order: "10" < "9"
+    installed.add ("NINE", "10", "9", now());               // text order would say "10" < "9"
+    installed.add ("MINOR", "1.10", "1.9", now());
     installed.add ("CURRENT", "1.10", "1.10", now());
+    installed.add ("DOWNGRADED", "1.9", "1.10", now());     // the offer is older than what is installed
     installed.add ("NOHISTORY", "1.0");
     installed.add ("EMPTYHISTORY", "1.0", "", now());        // a history without a release id
     installed.add ("UNOWNED", "3.0", "1.0", now());
 
     UpdatesLists lists;
-    lists.classify (installed.products, { "older", "NINE", "CURRENT", "NOHISTORY", "EMPTYHISTORY" }, now());
+    lists.classify (installed.products, { "older", "NINE", "MINOR", "CURRENT", "DOWNGRADED", "NOHISTORY", "EMPTYHISTORY" }, now());
 
-    EXPECT_EQ (Installed::names (lists.availableUpdates), StringArray ({ "OLDER" }));
+    EXPECT_EQ (Installed::names (lists.availableUpdates), StringArray ({ "OLDER", "NINE", "MINOR" }));
     EXPECT_EQ (Installed::names (lists.reinstallList), StringArray ({ "NOHISTORY", "EMPTYHISTORY" }));
     EXPECT_EQ (Installed::names (lists.manualList), StringArray ({ "UNOWNED" }));
     ASSERT_EQ (lists.buckets.size(), 1);
     EXPECT_EQ (lists.buckets[0]->getHeading(), "Updates Installed Today");
-    EXPECT_EQ (Installed::names (lists.buckets[0]->entries), StringArray ({ "NINE", "CURRENT" })) << "same time: result order";
+    EXPECT_EQ (Installed::names (lists.buckets[0]->entries), StringArray ({ "CURRENT", "DOWNGRADED" })) << "same time: result order";
 
     // a new classification starts from empty lists
     lists.classify (installed.products, {}, now());
     EXPECT_TRUE (lists.availableUpdates.isEmpty());
     EXPECT_TRUE (lists.buckets.isEmpty());
-    EXPECT_EQ (lists.manualList.size(), 6);
+    EXPECT_EQ (lists.manualList.size(), 8);
 }
 
 TEST (UpdatesLists, HistoryFileTimesGiveTheBucketsAndTheirOrder)

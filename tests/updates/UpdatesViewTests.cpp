@@ -223,7 +223,7 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     auto harp = historyOf ("S3_CONCERTHARP"), kestrel = historyOf ("VELTA_KESTREL"), raven = historyOf ("VELTA_RAVEN");
     ASSERT_TRUE (harp.isNotEmpty() && kestrel.isNotEmpty() && raven.isNotEmpty()) << controller->getScanner().getProductFiles().joinIntoString ("\n");
 
-    // older releases: the library and Kestrel can be updated; Raven at 1.9 against 1.10 (text order) is current
+    // older releases can be updated, Raven's 1.9 too: releases compare as versions, 1.10 is newer
     moveTo (harp, "3.0");
     moveTo (kestrel, "2.0");
     moveTo (raven, "1.9");
@@ -240,11 +240,10 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
 
     auto rows = outline();
     ASSERT_GE (rows.size(), 8) << rows.joinIntoString ("\n");
-    EXPECT_EQ (rows[0], "2 Updates Available ");
+    EXPECT_EQ (rows[0], "3 Updates Available ");
     EXPECT_EQ (rows[1], "3:Concert Harp S3");
     EXPECT_EQ (rows[2], "3:Kestrel");
-    EXPECT_EQ (rows[3], "Updates Installed Today");
-    EXPECT_TRUE (rows.contains ("2:Raven"));
+    EXPECT_EQ (rows[3], "3:Raven");
     EXPECT_LT (rows.indexOf ("Manual Updates Only (Please Re-Install)"), rows.indexOf ("1:Grand Piano S4"));
     EXPECT_LT (rows.indexOf ("Manual Updates Only"), rows.indexOf ("0:Nova"));
     EXPECT_LT (rows.indexOf ("Manual Updates Only (Please Re-Install)"), rows.indexOf ("Manual Updates Only"));
@@ -257,23 +256,19 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     EXPECT_EQ (harpStrip->getVersionBox().getSelectedReleaseId(), "3.1");
     EXPECT_EQ (popupReleases (harpStrip->getVersionBox()), StringArray ({ "3.1", "3.0 (disabled)" }));
 
-    // a current one downgrades; its own release is no choice
+    // releases newest first by version; the newest is chosen
     auto* ravenStrip = strip ("Raven");
     ASSERT_NE (ravenStrip, nullptr);
-    EXPECT_EQ (ravenStrip->getActionImageName(), "downgrade.png");
-    EXPECT_FALSE (ravenStrip->getActionButton().isEnabled()) << "1.9 is selected and installed";
-    EXPECT_EQ (popupReleases (ravenStrip->getVersionBox()), StringArray ({ "1.9 (disabled)", "1.8", "1.10" }));
-
-    ravenStrip->getVersionBox().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (ravenStrip->getActionImageName(), "downgrade.png");
-    EXPECT_EQ (ravenStrip->getActionButton().getTooltip(), "Product will be downgraded to selected version.");
+    EXPECT_EQ (ravenStrip->getActionImageName(), "update.png");
+    EXPECT_EQ (ravenStrip->getVersionBox().getSelectedReleaseId(), "1.10");
     EXPECT_TRUE (ravenStrip->getActionButton().isEnabled());
+    EXPECT_EQ (popupReleases (ravenStrip->getVersionBox()), StringArray ({ "1.10", "1.9 (disabled)", "1.8" }));
     ravenStrip->getVersionBox().setSelectedId (UpdatesComboBox::uninstallId, juce::sendNotificationSync);
     EXPECT_EQ (ravenStrip->getActionImageName(), "uninstall.png");
     EXPECT_EQ (ravenStrip->getActionButton().getTooltip(), "Product will be uninstalled.");
 
-    // the long description: two lines and "More" until it is pressed
-    ravenStrip->getVersionBox().setSelectedId (1, juce::sendNotificationSync);
+    // the long description (release 1.9): two lines and "More" until it is pressed
+    ravenStrip->getVersionBox().setSelectedId (2, juce::sendNotificationSync);
     ASSERT_GT (ravenStrip->getDescriptionLines().size(), 2);
     auto collapsed = ravenStrip->getPreferredHeight();
     EXPECT_EQ (ravenStrip->getShownLines().size(), 2);
@@ -298,15 +293,27 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
 
     auto log = logText();
     EXPECT_TRUE (log.contains ("Update all - item 2: " + kestrel));
-    EXPECT_FALSE (log.contains ("Update all - item 3"));
+    EXPECT_FALSE (log.contains ("Update all - item 4"));      // Raven is item 3 or an option of an earlier one
     EXPECT_EQ (HistoryFile::readReleaseId (harp), "3.1");
     EXPECT_EQ (HistoryFile::readReleaseId (kestrel), "2.1");
+    EXPECT_EQ (HistoryFile::readReleaseId (raven), "1.10");
     EXPECT_FALSE (controller->updateAllStepFlag);
 
     rows = outline();
-    EXPECT_FALSE (rows.contains ("2 Updates Available ")) << rows.joinIntoString ("\n");
+    EXPECT_FALSE (rows.contains ("3 Updates Available ")) << rows.joinIntoString ("\n");
     EXPECT_EQ (rows[0], "Updates Installed Today");
-    EXPECT_TRUE (rows.contains ("2:Concert Harp S3") && rows.contains ("2:Kestrel"));
+    EXPECT_TRUE (rows.contains ("2:Concert Harp S3") && rows.contains ("2:Kestrel") && rows.contains ("2:Raven"));
+
+    // a current product downgrades; its own release, 1.10, is preselected and no choice
+    ravenStrip = strip ("Raven");
+    ASSERT_NE (ravenStrip, nullptr);
+    EXPECT_EQ (ravenStrip->getActionImageName(), "downgrade.png");
+    EXPECT_FALSE (ravenStrip->getActionButton().isEnabled()) << "1.10 is selected and installed";
+    EXPECT_EQ (popupReleases (ravenStrip->getVersionBox()), StringArray ({ "1.10 (disabled)", "1.9", "1.8" }));
+    ravenStrip->getVersionBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (ravenStrip->getActionImageName(), "downgrade.png");
+    EXPECT_EQ (ravenStrip->getActionButton().getTooltip(), "Product will be downgraded to selected version.");
+    EXPECT_TRUE (ravenStrip->getActionButton().isEnabled());
 
     // headings follow the history files' times
     auto now = juce::Time::getCurrentTime();

@@ -679,6 +679,19 @@ Result CatalogueGenerator::generate()
         if (! StringArray { "VELTA-RAVEN", "VELTA-NOVA", "S4-GRANDPIANO" }.contains (item["itemId"].toString()))
             set (item, "galleryId", "");
 
+    // A flagship with a description longer than its gallery row shows: the row cuts it with "More".
+    set (find ("VELTA-NOVA"), "detailLongDesc",
+         "Nova is a synthesizer of the Brenholt Audio catalogue with four layered oscillators, a morphing "
+         "wavetable engine, two multimode filters per voice and a modulation matrix of thirty-two slots. Its "
+         "effects section holds a chorus, a stereo delay, a shimmer reverb and a saturation stage, each with "
+         "its own macro. More than six hundred presets cover pads, leads, basses and evolving textures, and "
+         "every preset loads unchanged across releases, formats and word sizes. The arpeggiator and the "
+         "step sequencer follow the host's tempo, the voice allocator handles up to sixty-four voices with "
+         "per-voice detune and drift, and the oversampled output stage keeps aliasing below audibility even "
+         "at high resonance. A performance page gathers eight macros for live use, an MPE mode maps pressure "
+         "and slide to any destination, and the browser tags, rates and searches presets by character, "
+         "instrument and author. Sound sets from earlier Nova releases are found and converted on first start.");
+
     set (find ("VELTA-HERON"), "developerDesc", "Aldermoor Labs");
     set (find ("VELTA-HERON"), "itemDeveloperId", "ALDERMOOR");
 
