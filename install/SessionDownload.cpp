@@ -338,6 +338,10 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                     addAlternateProviders (providers);
             }
 
+            // A stop during the question for alternate providers is no failed download.
+            if (stopRequested())
+                return "ASTATUS100";
+
             if (! succeeded)
                 return errorCode == 1 ? "ASTATUS106" : "ASTATUS102";
 
