@@ -5,14 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MainContentComponent.h"
-#include "app/OrvelantApplication.h"
-#include "platform/WinePaths.h"
-#include "server/Session.h"
 #include "server/StatusTable.h"
-#include "store/StoreServer.h"
-#include "support/TestEnvironment.h"
-#include "ui/PurchasedProductStrip.h"
+#include "ClosableProgram.h"
 #include "DialogDriver.h"
 
 #include <iostream>
@@ -22,49 +16,9 @@ using Abuse = StoreServer::Abuse;
 
 namespace
 {
-    struct Program
+    struct Program  : public ClosableProgram
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-
-        Program (StoreServer& store, bool options)
-        {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            builtSkin.copyDirectoryTo (resources.getChildFile ("Skin"));
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  "</SETTINGS></ORVELANT>");
-            window = std::make_unique<OrvelantApplication::MainWindow> ("Orvelant Desktop (2.6.037)",
-                                                                        WinePaths::toWindows (programFolder), false);
-            auto& s = controller().settings;
-            s.userName = "demo@orvelant.test";
-            s.password = "Velvet-Heron-42";
-            s.options = options;
-            s.s4RepositoryPath = "c:\\SC\\Repo\\";
-            s.stageAreaPath = "c:\\SC\\Stage\\";
-            s.vst3x64PluginPath = "c:\\SC\\VST3\\";
-
-            for (auto* path : { &s.s4RepositoryPath, &s.stageAreaPath, &s.vst3x64PluginPath })
-                WinePaths::toHost (*path).createDirectory();
-
-            controller().connect();
-            controller().getSession().requestPurchasedList (s.userName, s.password, true, false);
-            controller().setCurrentView (Orvelant::purchasedView);
-            controller().buildPurchasedView();
-        }
-
-        Orvelant& controller()      { return window->getContent().getController(); }
-
-        PurchasedProductStrip* raven()
-        {
-            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
-                if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
-                    if (p->getItem().itemId == "VELTA-RAVEN")
-                        return p;
-
-            return nullptr;
-        }
+        Program (StoreServer& store, bool options)  : ClosableProgram (store, options, "SC") {}
     };
 
     /** Files the job placed: in the plug-in and repository folders, and archives or their
