@@ -216,7 +216,9 @@ juce::Image Orvelant::getSkinImage (const juce::String& fileName) const
 //==============================================================================
 void Orvelant::stopRequestThreads()
 {
-    // Each is asked to exit and waited for without a time limit.
+    // The controller's own requests: each is asked to exit and waited for (a transfer sees the
+    // request within a second). A job's requests end with the job (stopAllJobs): they take
+    // the job's worker thread as their cancel source.
     session->stopRequestThread();
     chartTask->stopRequestThread();
     productInfoTask->stopRequestThread();

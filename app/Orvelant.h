@@ -411,9 +411,6 @@ public:
     /** The installation queue (job keys) and the cache changes of the running job. */
     juce::StringArray installQueue, pendingCacheChanges;
 
-    /** The Session of the running job's worker, while it runs. */
-    std::atomic<Session*> currentSession { nullptr };
-
     //==============================================================================
     // The updates view (OrvelantUpdates.cpp): the full refresh, the rebuild after a job and
     // update-all.

@@ -5,6 +5,7 @@
 #include "MainContentComponent.h"
 #include "OrvelantMainProgressBar.h"
 #include "server/ChartServerTask.h"
+#include "server/CurlEasy.h"
 #include "server/ProductInfoServerTask.h"
 #include "server/Session.h"
 #include "server/StatusTable.h"
@@ -379,8 +380,7 @@ void Orvelant::openWebAddress (const juce::String& address)
     // a program or another kind of link.
     auto trimmed = address.trim();
 
-    if (! (trimmed.startsWithIgnoreCase ("https://") || trimmed.startsWithIgnoreCase ("http://"))
-         || trimmed.containsAnyOf (" \t\r\n\"'`"))
+    if (! CurlEasy::isWebAddress (trimmed) || trimmed.containsAnyOf (" \t\r\n\"'`"))
     {
         log ("Not a web address, not opened: " + address);
         return;

@@ -386,6 +386,11 @@ void JobStarter::stop()
     if (jobThread != nullptr)
         jobThread->requestStop();
 
+    // The job ends within a second of the stop (its waits and its transfers see it); the strip
+    // shows that as soon as it has, not at the next second's poll.
+    if (isTimerRunning())
+        startTimer (50);
+
     dismissQuestion();
 }
 

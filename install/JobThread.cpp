@@ -139,7 +139,6 @@ void JobThread::applySettingsChanges (SettingsBlock& target) const
 void JobThread::run()
 {
     auto session = std::make_unique<Session> (&jobSettings, LogCallback (&JobThread::sendLog, &controller));
-    controller.currentSession = session.get();
 
     session->setBatchIndex (batchIndex);
     session->setWorkerThread (this);
@@ -170,6 +169,5 @@ void JobThread::run()
         runningSession = nullptr;
     }
 
-    controller.currentSession = nullptr;
     session.reset();
 }

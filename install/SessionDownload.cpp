@@ -3,6 +3,7 @@
 #include "install/InstallHeader.h"
 #include "install/PathGuard.h"
 #include "install/PathVariables.h"
+#include "server/CurlEasy.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -16,9 +17,15 @@ namespace
         return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
     }
 
-    bool isWebAddress (const juce::String& address)
+    /** The most an archive may hold: the header's size (in megabytes, rounded) and a margin;
+        -1 when the header gives none. */
+    juce::int64 maximumArchiveBytes (float packedMegabytes)
     {
-        return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+        if (! (packedMegabytes > 0.0f))
+            return -1;
+
+        const auto expected = (juce::int64) ((double) packedMegabytes * bytesPerMegabyte);
+        return expected + expected / 4 + 4 * 1024 * 1024;
     }
 
     DeleteItem* addDeleteItem (InstallHeader& header, const InstallItem& like, const juce::String& typeId,
@@ -293,7 +300,7 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                     errorCode = 0;
 
                     // Archives come from web providers only, never from local files.
-                    if (! isWebAddress (providers[i]))
+                    if (! CurlEasy::isWebAddress (providers[i]))
                     {
                         log ("Provider address refused (not http or https): " + providers[i]);
                         break;
@@ -302,8 +309,12 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                     {
                         URLDownloadThread download ("download", messageContext, this, providers[i], archive,
                                                     progressCallback, totalBytes, &downloadedBytes,
-                                                    workerThread, &success, &errorCode);
+                                                    workerThread, &success, &errorCode,
+                                                    maximumArchiveBytes (item.packedSize));
                         transfers.waitFor (download, TransferRunner::WaitForm::block);
+
+                        if (! success && download.getFailure().isNotEmpty())
+                            log ("Download error: " + download.getFailure());
                     }
 
                     // A cancelled download reports success without a file.
@@ -326,6 +337,10 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                 if (! succeeded && i == 0)
                     addAlternateProviders (providers);
             }
+
+            // A stop during the question for alternate providers is no failed download.
+            if (stopRequested())
+                return "ASTATUS100";
 
             if (! succeeded)
                 return errorCode == 1 ? "ASTATUS106" : "ASTATUS102";

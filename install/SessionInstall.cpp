@@ -84,15 +84,22 @@ juce::String Session::fetchInstallHeader (const juce::String& path, const juce::
     log ("Request URL: " + address);
     logMasked ("Request POST data: ", body);
 
-    auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block);
+    juce::String failure;
+    auto answer = transfers.fetchText (path, address, body, TransferRunner::WaitForm::block, &failure);
     lastAnswer = answer;
     logMasked ("Response: ", answer + "\n");
 
-    if (answer.trim().isEmpty())
-        return "STATUS700";
-
+    // The user's own Stop is no missing answer.
     if (stopRequested())
         return "ASTATUS100";
+
+    if (answer.trim().isEmpty())
+    {
+        if (failure.isNotEmpty())
+            log ("Request error: " + failure);
+
+        return "STATUS700";
+    }
 
     header.reset (new InstallHeader());
     return loadInstallHeader (answer, *header);

@@ -5,6 +5,59 @@
 
 namespace
 {
+    /** The parts of an address that the redirect rules compare. */
+    struct AddressParts
+    {
+        juce::String scheme, host;
+        long port = 0;
+        bool valid = false;
+    };
+
+    AddressParts partsOf (const juce::String& address)
+    {
+        AddressParts parts;
+        auto* u = curl_url();
+
+        if (u == nullptr)
+            return parts;
+
+        // Without CURLU_DEFAULT_SCHEME, CURLU_ALLOW_SPACE or CURLU_NON_SUPPORT_SCHEME: an address
+        // without a scheme, with spaces or with a scheme libcurl doesn't know is no address.
+        if (curl_url_set (u, CURLUPART_URL, address.toRawUTF8(), 0) == CURLUE_OK)
+        {
+            char* scheme = nullptr;
+            char* host = nullptr;
+            char* port = nullptr;
+
+            if (curl_url_get (u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+                 && curl_url_get (u, CURLUPART_HOST, &host, 0) == CURLUE_OK
+                 && curl_url_get (u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            {
+                parts.scheme = juce::String (scheme).toLowerCase();
+                parts.host = juce::String (host).toLowerCase();
+                parts.port = (long) juce::String (port).getIntValue();
+                parts.valid = parts.host.isNotEmpty();
+            }
+
+            curl_free (scheme);
+            curl_free (host);
+            curl_free (port);
+        }
+
+        curl_url_cleanup (u);
+        return parts;
+    }
+
+    bool isWebScheme (const juce::String& scheme)
+    {
+        return scheme == "http" || scheme == "https";
+    }
+
+    bool isRedirectStatus (long status)
+    {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
     /** Easy handles between transfers. A handle keeps its live connections and TLS sessions
         across curl_easy_reset, so handing the most recently used handle to the next transfer
         lets a session's requests, each on a thread of its own, run over one connection.
@@ -86,19 +139,33 @@ CurlEasy::~CurlEasy()
     curl_slist_free_all (headers);
 }
 
-void CurlEasy::setRequest (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders)
+bool CurlEasy::isWebAddress (const juce::String& address)
 {
+    auto parts = partsOf (address);
+    return parts.valid && isWebScheme (parts.scheme);
+}
+
+void CurlEasy::setRequest (const juce::String& urlToUse, const juce::String& postData, const juce::String& extraHeaders)
+{
+    url = urlToUse;
+
     if (handle == nullptr)
         return;
 
-    curl_easy_setopt (handle, CURLOPT_URL, url.toRawUTF8());
     curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) maxRedirects);
+
+    // Redirects are followed by perform(), hop by hop, so that each one is checked first.
+    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, (long) timeoutSeconds);
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+
+    // A trickle that keeps the connection alive still ends: the stall limit is a minimum rate.
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, minimumBytesPerSecond);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, (long) timeoutSeconds);
     curl_easy_setopt (handle, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    body.clear();
 
     if (postData.isNotEmpty())
     {
@@ -125,10 +192,62 @@ void CurlEasy::setReceiveBufferSize (int bytes)
         curl_easy_setopt (handle, CURLOPT_BUFFERSIZE, (long) bytes);
 }
 
+void CurlEasy::setBodyLimit (juce::int64 maxBytes, bool declaredLengthRequired)
+{
+    bodyLimit = maxBytes;
+    lengthRequired = declaredLengthRequired;
+
+    // An answer that declares more is refused before its body is read.
+    if (handle != nullptr && maxBytes >= 0)
+        curl_easy_setopt (handle, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) maxBytes);
+}
+
+bool CurlEasy::refuse (const juce::String& why)
+{
+    if (refusal.isEmpty())
+        refusal = why;
+
+    return false;
+}
+
+bool CurlEasy::isFollowedRedirect() const
+{
+    return isRedirectStatus (getStatusCode());
+}
+
 size_t CurlEasy::writeCallback (char* data, size_t size, size_t count, void* context)
 {
     auto& self = *static_cast<CurlEasy*> (context);
     const auto bytes = size * count;
+
+    // A redirect's own body is nobody's answer.
+    if (self.isFollowedRedirect())
+    {
+        self.skippedRedirectBytes += bytes;
+        return self.skippedRedirectBytes > maxRedirectBodyBytes ? 0 : bytes;
+    }
+
+    if (self.bodyLimit >= 0 || self.lengthRequired)
+    {
+        const auto declared = self.getDeclaredLength();
+
+        juce::String why;
+
+        if (self.lengthRequired && declared < 0)
+            why = "it declares no length";
+        else if (self.bodyLimit >= 0 && self.received + (juce::int64) bytes > self.bodyLimit)
+            why = "longer than " + juce::String (self.bodyLimit) + " bytes";
+        else if (declared >= 0 && self.received + (juce::int64) bytes > declared)
+            why = "longer than the " + juce::String (declared) + " bytes it declared";
+
+        if (why.isNotEmpty())
+        {
+            self.refuse ("Answer refused, " + why + ": " + self.url);
+            return 0;
+        }
+    }
+
+    self.received += (juce::int64) bytes;
 
     if (self.receiver != nullptr && ! self.receiver (data, bytes))
     {
@@ -152,15 +271,43 @@ int CurlEasy::progressCallback (void* context, curl_off_t, curl_off_t, curl_off_
     return 0;
 }
 
+juce::String CurlEasy::checkRedirect (RedirectRule rule, const juce::String& from, const juce::String& to, bool withBody)
+{
+    const auto a = partsOf (from), b = partsOf (to);
+
+    if (! b.valid || ! isWebScheme (b.scheme))
+        return "to an address that is not http or https";
+
+    if (a.scheme == "https" && b.scheme != "https")
+        return "from https to http";
+
+    if (rule == RedirectRule::sameServer)
+    {
+        if (! a.valid || a.host != b.host || (a.scheme == b.scheme && a.port != b.port))
+            return "to another server";
+    }
+    else if (withBody)
+    {
+        return "of a request with a body";
+    }
+
+    return {};
+}
+
 bool CurlEasy::perform (Receiver receiverToUse, StopCheck shouldStop)
 {
-    if (handle == nullptr)
-        return false;
-
     receiver = std::move (receiverToUse);
     stopCheck = std::move (shouldStop);
     stopped = false;
+    refusal.clear();
     errorBuffer[0] = 0;
+
+    if (handle == nullptr)
+        return false;
+
+    // Nothing but the web: no file, no other protocol libcurl happens to speak.
+    if (! isWebAddress (url))
+        return refuse ("Address refused, not an http or https address: " + url);
 
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &CurlEasy::writeCallback);
     curl_easy_setopt (handle, CURLOPT_WRITEDATA, this);
@@ -168,8 +315,49 @@ bool CurlEasy::perform (Receiver receiverToUse, StopCheck shouldStop)
     curl_easy_setopt (handle, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
 
-    result = curl_easy_perform (handle);
-    return result == CURLE_OK;
+    auto current = url;
+
+    for (int hops = 0;; ++hops)
+    {
+        curl_easy_setopt (handle, CURLOPT_URL, current.toRawUTF8());
+        received = 0;
+        skippedRedirectBytes = 0;
+        result = curl_easy_perform (handle);
+
+        if (result == CURLE_FILESIZE_EXCEEDED)
+            return refuse ("Answer refused, it declares more than " + juce::String (bodyLimit) + " bytes: " + current);
+
+        if (result != CURLE_OK || ! isFollowedRedirect())
+            break;
+
+        char* location = nullptr;
+
+        if (curl_easy_getinfo (handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+            break;   // a redirect status without a place to go: that is the answer
+
+        const juce::String next (location);
+        const auto status = getStatusCode();
+
+        if (hops >= maxRedirects)
+            return refuse ("Redirect refused, more than " + juce::String (maxRedirects) + " in a row: "
+                             + current + " -> " + next);
+
+        auto why = checkRedirect (redirectRule, current, next, ! body.empty());
+
+        if (why.isNotEmpty())
+            return refuse ("Redirect refused, " + why + ": " + current + " -> " + next);
+
+        // As browsers do: only 307 and 308 repeat the request as it was.
+        if (status != 307 && status != 308 && ! body.empty())
+        {
+            body.clear();
+            curl_easy_setopt (handle, CURLOPT_HTTPGET, 1L);
+        }
+
+        current = next;
+    }
+
+    return result == CURLE_OK && refusal.isEmpty();
 }
 
 int CurlEasy::getStatusCode() const
@@ -194,6 +382,9 @@ juce::int64 CurlEasy::getDeclaredLength() const
 
 juce::String CurlEasy::getErrorText() const
 {
+    if (refusal.isNotEmpty())
+        return refusal;
+
     if (handle == nullptr)
         return "no transfer handle";
 

@@ -8,7 +8,16 @@
 /**
     One HTTP(S) transfer on a libcurl easy handle, with the request shape every transfer of the
     program uses: a body makes it a POST, otherwise a GET; 30 seconds to connect, and a transfer
-    that moves nothing for 30 seconds ends; at most 5 redirects; certificates verified.
+    that moves less than minimumBytesPerSecond for 30 seconds ends; certificates verified.
+
+    Only http and https are spoken, for the address and for every redirect. Redirects are
+    followed here, one hop at a time, by the rule the request was given (see RedirectRule), at
+    most maxRedirects of them; a refused hop ends the transfer without contacting its target,
+    and getRefusal() says why.
+
+    A body limit bounds what is read while it arrives: the transfer ends as soon as the answer
+    declares or delivers more than the limit, and, when a declared length is required, as soon
+    as an answer declares none.
 
     The easy handle comes from a pool shared by the whole program, which hands the most recently
     used handle to the next transfer; a handle keeps its live connections and TLS sessions
@@ -28,6 +37,18 @@ public:
     /** Asked during the transfer; true stops it. */
     using StopCheck = std::function<bool()>;
 
+    /** Which redirects a transfer follows. */
+    enum class RedirectRule
+    {
+        /** The store's own requests: only to the same host and port, never from https to
+            http; a body is sent again only for 307 and 308 (301, 302 and 303 turn into a GET). */
+        sameServer,
+
+        /** Downloads from providers (content delivery networks redirect): any host, but
+            http to http or https and https to https only, and only for a GET. */
+        anyServer
+    };
+
     CurlEasy();
     ~CurlEasy();
 
@@ -38,6 +59,13 @@ public:
     /** The largest piece the receiver gets at once. */
     void setReceiveBufferSize (int bytes);
 
+    /** sameServer unless set. */
+    void setRedirectRule (RedirectRule rule) noexcept      { redirectRule = rule; }
+
+    /** Ends the transfer as soon as the answer declares or delivers more than maxBytes (-1: no
+        limit); with declaredLengthRequired an answer without a declared length ends it at once. */
+    void setBodyLimit (juce::int64 maxBytes, bool declaredLengthRequired);
+
     /** Runs the transfer; returns true when it ended without an error (whatever the HTTP status). */
     bool perform (Receiver receiver, StopCheck shouldStop);
 
@@ -47,8 +75,12 @@ public:
     /** After perform: the length the final answer declared, -1 when it declared none. */
     juce::int64 getDeclaredLength() const;
 
-    /** After perform: curl's text for the outcome, for diagnostics. */
+    /** After perform: curl's text for the outcome, or the refusal, for diagnostics. */
     juce::String getErrorText() const;
+
+    /** After perform: why the transfer was refused (an address that is no http or https one, a
+        redirect against the rule, an answer past the body limit); empty when it wasn't. */
+    const juce::String& getRefusal() const noexcept      { return refusal; }
 
     /** True when the transfer ended because shouldStop or the receiver asked it to. */
     bool wasStopped() const noexcept            { return stopped; }
@@ -57,19 +89,41 @@ public:
         from its own construction is destroyed before libcurl is cleaned up at exit. */
     static void initialiseLibrary();
 
+    /** True for an absolute http or https address with a host: the only addresses the program
+        accepts from a server for anything it fetches or opens. */
+    static bool isWebAddress (const juce::String& address);
+
+    /** Why a redirect from one address to another is refused under the rule (withBody: the
+        request sends a body); empty when it may be followed. */
+    static juce::String checkRedirect (RedirectRule rule, const juce::String& from, const juce::String& to, bool withBody);
+
     static constexpr int timeoutSeconds = 30;
     static constexpr int maxRedirects = 5;
+    static constexpr long minimumBytesPerSecond = 1024;
+
+    /** A redirect's own body is skipped; one longer than this ends the transfer. */
+    static constexpr size_t maxRedirectBodyBytes = 65536;
 
 private:
     static size_t writeCallback (char* data, size_t size, size_t count, void* self);
     static int progressCallback (void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
+    bool isFollowedRedirect() const;
+    bool refuse (const juce::String& why);
+
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
+    juce::String url;
     std::string body;
     Receiver receiver;
     StopCheck stopCheck;
     CURLcode result = CURLE_OK;
+    RedirectRule redirectRule = RedirectRule::sameServer;
+    juce::int64 bodyLimit = -1;
+    bool lengthRequired = false;
+    juce::int64 received = 0;
+    size_t skippedRedirectBytes = 0;
+    juce::String refusal;
     bool stopped = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 

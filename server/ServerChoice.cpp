@@ -1,5 +1,6 @@
 #include "ServerChoice.h"
 #include "Session.h"
+#include "CurlEasy.h"
 #include "BuildConfig.h"
 
 ServerChoice::ServerChoice (SettingsBlock& settingsToUse, const ServerList& serverList,
@@ -39,6 +40,13 @@ bool ServerChoice::checkServerRedirect (Session& session)
 
     if (retrieved.isEmpty() || isRedirectable (retrieved))
         return false;
+
+    // Every later request would go there: nothing but a web address is taken.
+    if (! CurlEasy::isWebAddress (retrieved))
+    {
+        session.log ("Server address refused, not an http or https address: " + retrieved);
+        return false;
+    }
 
     effectiveAddress = retrieved;
     session.setServerAddress (effectiveAddress);

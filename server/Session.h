@@ -98,8 +98,9 @@ public:
     };
 
     /** The request sequence: logs "Request URL: " and "Request POST data: " (masked), sends,
-        keeps the answer in the exchange, logs "Response: " when asked, fails with "STATUS700"
-        on an empty answer, else returns what load returns; on "STATUS604" renews the token and
+        keeps the answer in the exchange, logs "Response: " when asked, fails with "ASTATUS100"
+        when the job was stopped and with "STATUS700" on an empty answer (logging why as
+        "Request error: "), else returns what load returns; on "STATUS604" renews the token and
         sends again (a few rounds at most). The caller logs the entry and the parsed lines. */
     juce::Result runRequest (const Request& request, ServerExchange& exchange);
 
@@ -117,6 +118,10 @@ public:
 
     /** Stops the request thread that is running, if any (closing the window). */
     void stopRequestThread()                        { transfers.stop(); }
+
+    /** True once the job's worker thread was asked to exit: every request of the job then ends
+        at once (its transfers take the worker as their cancel source) with "ASTATUS100". */
+    bool stopRequested() const;
 
     /** The runner of this session's transfer threads (also for the install engine's downloads). */
     TransferRunner& getTransferRunner() noexcept    { return transfers; }
@@ -509,7 +514,6 @@ private:
     juce::StringArray* pendingCacheChangesTarget = nullptr;
     juce::StringArray ownInstallQueue, ownPendingCacheChanges;
 
-    bool stopRequested() const;
     /** The body of "/getOrvelantRetrieveNew" for a product, its grant and its target mask. */
     juce::String makeRetrieveNewBody (const juce::String& itemId, int grantMaskNum, int targetMaskNum) const;
 

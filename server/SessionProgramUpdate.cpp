@@ -1,5 +1,6 @@
 #include "Session.h"
 #include "URLDownloadThread.h"
+#include "CurlEasy.h"
 #include "platform/WinePaths.h"
 #include "selfupdate/ProgramUpdateFiles.h"
 
@@ -39,6 +40,14 @@ juce::Result Session::loadProgramUpdate()
     programUpdate.description = text ("orvelant_desc");
     programUpdate.windowsProviderAddress = text ("orvelant_provider_address_win");
     programUpdate.macProviderAddress = text ("orvelant_provider_address_mac");
+
+    // The program's own next version comes from the web only: any other address is dropped
+    // here, and a download from an empty address is refused without contacting anyone.
+    if (programUpdate.windowsProviderAddress.isNotEmpty() && ! CurlEasy::isWebAddress (programUpdate.windowsProviderAddress))
+    {
+        log ("Provider address refused (not http or https): " + programUpdate.windowsProviderAddress);
+        programUpdate.windowsProviderAddress.clear();
+    }
     setPrimaryProviderAddress (programUpdate.windowsProviderAddress);
     return juce::Result::ok();
 }
@@ -81,7 +90,14 @@ juce::Result Session::installProgramUpdate()
                 URLDownloadThread download ("/getOrvelantVersion", nullptr, nullptr, addresses[i], files.archive,
                                             nullptr, totalSize, &progressValue, worker, &success, &errorCode);
                 TransferRunner::wait (download, TransferRunner::WaitForm::block);
+
+                if (! success && download.getFailure().isNotEmpty())
+                    log ("Download error: " + download.getFailure());
             }
+
+            // An address refused once is refused on every attempt.
+            if (! success && ! CurlEasy::isWebAddress (addresses[i]))
+                break;
 
             if (success)
                 break;

@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "CurlEasy.h"
 
 juce::Result Session::requestAlternateProviders (const juce::String& providerAddress)
 {
@@ -40,8 +41,14 @@ juce::Result Session::loadAlternateProviders (const juce::String& providerAddres
         {
             auto address = provider.getProperty ("providerAddress", {}).toString();
 
-            if (! address.equalsIgnoreCase (providerAddress))
+            if (address.equalsIgnoreCase (providerAddress))
+                continue;
+
+            // Archives come from web providers only, never from local files or other protocols.
+            if (CurlEasy::isWebAddress (address))
                 alternateProviders.add (address);
+            else
+                log ("Provider address refused (not http or https): " + address);
         }
     }
 

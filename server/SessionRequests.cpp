@@ -18,13 +18,23 @@ juce::Result Session::runRequest (const Request& request, ServerExchange& exchan
         if (body.isNotEmpty())
             logMasked ("Request POST data: ", body);
 
-        exchange.response = runner.fetchText (request.path, address, body, request.wait);
+        juce::String failure;
+        exchange.response = runner.fetchText (request.path, address, body, request.wait, &failure);
 
         if (request.logResponse)
             logMasked ("Response: ", exchange.response + "\n");
 
+        // The user's own Stop is no missing answer.
+        if (stopRequested())
+            return juce::Result::fail ("ASTATUS100");
+
         if (exchange.response.isEmpty())
+        {
+            if (failure.isNotEmpty())
+                log ("Request error: " + failure);
+
             return juce::Result::fail ("STATUS700");
+        }
 
         auto outcome = request.load != nullptr ? request.load() : ServerEnvelope::read (exchange);
 

@@ -56,8 +56,15 @@ void Session::downloadThumbnail (const juce::String& identifier)
 
     juce::MemoryBlock data;
 
-    if (! transfers.fetchBinary ("GET_THUMBNAIL", remoteAddress, {}, TransferRunner::WaitForm::pump, data))
+    juce::String failure;
+
+    if (! transfers.fetchBinary ("GET_THUMBNAIL", remoteAddress, {}, TransferRunner::WaitForm::pump, data, &failure))
+    {
+        if (failure.isNotEmpty())
+            log ("Thumbnail error: " + failure);
+
         return;
+    }
 
     if (decodesAsImage (data.getData(), data.getSize()))
     {

@@ -62,12 +62,22 @@ juce::Result TokenServerTask::smartExecute()
         log ("Request URL: " + address);
         log ("Request POST data: " + JsonText::maskSecrets (body));
 
-        exchange.response = transfers.fetchText (requestPath, address, body, TransferRunner::WaitForm::pump);
+        juce::String failure;
+        exchange.response = transfers.fetchText (requestPath, address, body, TransferRunner::WaitForm::pump, &failure);
 
         log ("Response: " + JsonText::maskSecrets (exchange.response) + "\n");
 
+        // Inside a job that was stopped: the user's own Stop is no missing answer.
+        if (session->stopRequested())
+            return juce::Result::fail ("ASTATUS100");
+
         if (exchange.response.isEmpty())
+        {
+            if (failure.isNotEmpty())
+                log ("Request error: " + failure);
+
             return juce::Result::fail ("STATUS700");
+        }
 
         outcome = parse();
 

@@ -14,9 +14,13 @@ namespace
         {
             while (waited.isThreadRunning())
             {
-                // After a quit message the loop returns at once; block for the rest then.
+                // After a quit message the loop returns at once: the program is ending, so the
+                // transfer is asked to stop, and the rest is a short blocking wait.
                 if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (2))
+                {
+                    waited.signalThreadShouldExit();
                     break;
+                }
             }
         }
     }
@@ -66,18 +70,26 @@ bool TransferRunner::isBusy() const
 }
 
 juce::String TransferRunner::fetchText (const juce::String& threadName, const juce::String& address,
-                                        const juce::String& body, WaitForm form)
+                                        const juce::String& body, WaitForm form, juce::String* failure)
 {
     auto thread = std::make_unique<URLThread> (threadName, address, body);
     waitFor (*thread, form);
+
+    if (failure != nullptr)
+        *failure = thread->getFailure();
+
     return thread->getResponseText();
 }
 
 bool TransferRunner::fetchBinary (const juce::String& threadName, const juce::String& address,
-                                  const juce::String& body, WaitForm form, juce::MemoryBlock& data)
+                                  const juce::String& body, WaitForm form, juce::MemoryBlock& data,
+                                  juce::String* failure)
 {
     auto thread = std::make_unique<URLBinaryThread> (threadName, address, body);
     waitFor (*thread, form);
+
+    if (failure != nullptr)
+        *failure = thread->getFailure();
 
     if (! thread->hasSucceeded())
         return false;

@@ -10,7 +10,8 @@ class TransferThread;
 
     The waiting rule: a requester on the message thread keeps the message loop running in
     2 ms slices while it waits (pump); elsewhere, or when the request must block, it waits
-    for the thread to end without a time limit.
+    for the thread to end without a time limit. Once the program quits, a pumped wait asks the
+    thread to stop before it blocks; a transfer sees a stop within a second.
 */
 class TransferRunner
 {
@@ -33,14 +34,16 @@ public:
     /** True while a thread is being waited for. */
     bool isBusy() const;
 
-    /** Runs one URLThread named threadName and returns its answer (empty when none came). */
+    /** Runs one URLThread named threadName and returns its answer (empty when none came, and
+        then why in failure when it is given). */
     juce::String fetchText (const juce::String& threadName, const juce::String& address,
-                            const juce::String& body, WaitForm form);
+                            const juce::String& body, WaitForm form, juce::String* failure = nullptr);
 
     /** Runs one URLBinaryThread named threadName; returns its succeeded flag and, when true,
-        the received bytes in data. */
+        the received bytes in data (when false, why in failure when it is given). */
     bool fetchBinary (const juce::String& threadName, const juce::String& address,
-                      const juce::String& body, WaitForm form, juce::MemoryBlock& data);
+                      const juce::String& body, WaitForm form, juce::MemoryBlock& data,
+                      juce::String* failure = nullptr);
 
     /** Waits for a transfer by the rule, without registering it. */
     static void wait (TransferThread& transfer, WaitForm form);

@@ -2,7 +2,8 @@
 #include "TransferWorkers.h"
 
 TransferThread::TransferThread (const juce::String& name)
-    : threadName (name)
+    : threadName (name),
+      requester (juce::Thread::getCurrentThread())
 {
 }
 

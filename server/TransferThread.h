@@ -13,6 +13,10 @@
     the object behaves as a thread that runs once: it is running from startThread() until the
     transfer has returned, it can be asked to exit, and its requester waits for its end.
 
+    The thread that makes the transfer object (a job's worker, say) is its second cancel
+    source: once that thread is asked to exit, the transfer stops as if it had been asked
+    itself, so a job's Stop reaches whatever request the job waits for.
+
     Derived classes call startThread() at the end of their constructor and stopThread() first
     thing in their destructor, so that the transfer never runs on a half-built or half-destroyed
     object.
@@ -35,8 +39,13 @@ public:
     /** Asks the transfer to stop; curl's progress callback sees it within about a second. */
     void signalThreadShouldExit() noexcept    { shouldExit.store (true, std::memory_order_release); }
 
-    /** True once signalThreadShouldExit() was called. */
-    bool threadShouldExit() const noexcept    { return shouldExit.load (std::memory_order_acquire); }
+    /** True once signalThreadShouldExit() was called, or the thread that made this transfer was
+        asked to exit. */
+    bool threadShouldExit() const noexcept
+    {
+        return shouldExit.load (std::memory_order_acquire)
+                || (requester != nullptr && requester->threadShouldExit());
+    }
 
     /** Blocks until the transfer has returned (no time limit). Afterwards the worker no longer
         touches this object, so it may be read and deleted. */
@@ -50,9 +59,16 @@ public:
 
     const juce::String& getThreadName() const noexcept     { return threadName; }
 
+    /** Why the transfer brought no answer (a refusal, the network's error, "stopped"); empty
+        when it did. Read it only after the transfer has ended. */
+    const juce::String& getFailure() const noexcept        { return failure; }
+
 protected:
     /** The transfer itself, on a worker thread. */
     virtual void transfer() = 0;
+
+    /** Written by transfer() only. */
+    juce::String failure;
 
 private:
     friend class TransferWorkers;
@@ -61,6 +77,7 @@ private:
     void markEnded();
 
     const juce::String threadName;
+    juce::Thread* const requester;
     std::atomic<bool> started { false }, running { false }, shouldExit { false };
     juce::WaitableEvent ended { true };
 

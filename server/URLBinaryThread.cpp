@@ -15,7 +15,7 @@ URLBinaryThread::~URLBinaryThread()
 void URLBinaryThread::transfer()
 {
     juce::MemoryOutputStream body (receivedData, false);
-    succeeded = URLThread::fetch (url, postData, {}, *this, body);
+    succeeded = URLThread::fetch (url, postData, {}, *this, body, maxPictureBytes, failure);
     body.flush();
 
     if (! succeeded)

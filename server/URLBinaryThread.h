@@ -7,8 +7,9 @@
     transfer worker (see TransferThread).
 
     The thread starts itself from the constructor. A non-empty body is POSTed, an empty one
-    makes a GET; no extra headers, 30-second time-outs, at most 5 redirects. Succeeded means a
-    connection was made and an answer stream opened, whatever the HTTP status.
+    makes a GET; no extra headers, 30-second time-outs, at most 5 redirects to the same server.
+    Succeeded means an answer arrived whole, whatever the HTTP status; an answer longer than
+    maxPictureBytes ends the transfer while it arrives and counts as none.
 */
 class URLBinaryThread final  : public TransferThread
 {
@@ -21,6 +22,9 @@ public:
     /** Read these only after the thread has ended. */
     bool hasSucceeded() const                           { return succeeded; }
     const juce::MemoryBlock& getReceivedData() const    { return receivedData; }
+
+    /** The largest picture kept: a thumbnail is a few hundred KiB at most. */
+    static constexpr juce::int64 maxPictureBytes = 8 * 1024 * 1024;
 
 
 private:

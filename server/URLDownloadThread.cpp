@@ -5,11 +5,13 @@
 URLDownloadThread::URLDownloadThread (const juce::String& threadName, void* c1, void* c2,
                                       const juce::String& urlToUse, const juce::String& destination,
                                       ProgressCallback callback, float total, float* progress,
-                                      juce::Thread* cancel, bool* success, int* error)
+                                      juce::Thread* cancel, bool* success, int* error,
+                                      juce::int64 maximum)
     : TransferThread (threadName),
       url (urlToUse),
       destinationPath (destination),
       totalSize (total),
+      maximumBytes (maximum),
       progressValue (progress),
       context1 (c1),
       context2 (c2),
@@ -77,6 +79,10 @@ void URLDownloadThread::transfer()
         CurlEasy request;
         request.setRequest (url, {}, {});
         request.setReceiveBufferSize (copyStepBytes);
+        request.setRedirectRule (CurlEasy::RedirectRule::anyServer);
+
+        // Without a declared length a download can never be complete: it isn't written at all.
+        request.setBodyLimit (maximumBytes, true);
 
         // Each piece curl hands over is at most one step; the cancel check runs between steps
         // and, while the network is quiet, in curl's progress callback.
@@ -98,6 +104,11 @@ void URLDownloadThread::transfer()
         const auto status = request.getStatusCode();
         received = ok && status >= 200 && status <= 299;
         declaredLength = request.getDeclaredLength();
+
+        if (! ok && ! isCancelled() && ! threadShouldExit())
+            failure = request.getErrorText();
+        else if (ok && ! received)
+            failure = "HTTP status " + juce::String (status) + ": " + url;
 
         output->flush();
     }

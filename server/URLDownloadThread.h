@@ -12,6 +12,11 @@
     the server declared a length, exactly that many bytes arrived and the temporary file holds
     them all. The temporary file never survives the thread.
 
+    An answer that can never be complete is not written out: the download stops as soon as the
+    answer declares no length, or declares or delivers more than the most the requester expects
+    (maximumBytes). Providers may redirect (content delivery networks do), but only from http to
+    http or https and from https to https, at most 5 times (see CurlEasy).
+
     The download stops as soon as the cancel source (the requester's worker thread) has been
     asked to exit. A cancelled download leaves the success flag true but produces no file; the
     requester tests the cancel condition itself. An incomplete download sets the success flag
@@ -46,11 +51,13 @@ public:
         @param cancelSource   the requester's worker thread; may be null
         @param successFlag    receives the outcome; must outlive the thread
         @param errorCode      set to 1 when the file could not be written; must outlive the thread
+        @param maximumBytes   the most the file may hold (-1: no bound but the declared length)
     */
     URLDownloadThread (const juce::String& threadName, void* context1, void* context2,
                        const juce::String& url, const juce::String& destinationPath,
                        ProgressCallback progressCallback, float totalSize, float* progressValue,
-                       juce::Thread* cancelSource, bool* successFlag, int* errorCode);
+                       juce::Thread* cancelSource, bool* successFlag, int* errorCode,
+                       juce::int64 maximumBytes = -1);
 
     /** Asks the transfer to stop and waits for it to end. */
     ~URLDownloadThread() override;
@@ -69,6 +76,7 @@ private:
     const juce::String url;
     const juce::String destinationPath;
     const float totalSize;
+    const juce::int64 maximumBytes;
     double startTime = 0.0;
     float* const progressValue;
     void* const context1;

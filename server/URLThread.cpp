@@ -13,10 +13,13 @@ URLThread::~URLThread()
 }
 
 bool URLThread::fetch (const juce::String& url, const juce::String& postData, const juce::String& extraHeaders,
-                       TransferThread& thread, juce::MemoryOutputStream& destination)
+                       TransferThread& thread, juce::MemoryOutputStream& destination,
+                       juce::int64 maxBytes, juce::String& failure)
 {
     CurlEasy request;
     request.setRequest (url, postData, extraHeaders);
+    request.setRedirectRule (CurlEasy::RedirectRule::sameServer);
+    request.setBodyLimit (maxBytes, false);
 
     const bool ok = request.perform ([&] (const char* data, size_t size)
                                       {
@@ -25,13 +28,22 @@ bool URLThread::fetch (const juce::String& url, const juce::String& postData, co
                                       [&thread] { return thread.threadShouldExit(); });
 
     // A stopped or broken transfer leaves no answer rather than part of one.
-    return ok && ! thread.threadShouldExit();
+    if (thread.threadShouldExit())
+    {
+        failure = "stopped";
+        return false;
+    }
+
+    if (! ok)
+        failure = request.getErrorText();
+
+    return ok;
 }
 
 void URLThread::transfer()
 {
     juce::MemoryOutputStream body;
 
-    if (fetch (url, postData, jsonHeader, *this, body))
+    if (fetch (url, postData, jsonHeader, *this, body, maxAnswerBytes, failure))
         responseText = body.toString();
 }

@@ -231,7 +231,10 @@ void StoreServer::Impl::install (httplib::Server& server)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
             const auto started = std::chrono::steady_clock::now();
-            handler (req, res);
+
+            if (! serveAbuse (target, res))
+                handler (req, res);
+
             handlingMicroseconds += (std::int64_t) std::chrono::duration_cast<std::chrono::microseconds> (
                                         std::chrono::steady_clock::now() - started).count();
         };
@@ -560,6 +563,25 @@ void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Res
         owner->setProviderFault (body["provider"].toString(), f);
         g.lock();
     }
+    else if (action == "abuse")
+    {
+        static const std::pair<const char*, Abuse> names[] =
+        {
+            { "none", Abuse::none }, { "silent", Abuse::silent }, { "trickle", Abuse::trickle },
+            { "endlessChunked", Abuse::endlessChunked }, { "hugeLength", Abuse::hugeLength },
+            { "redirect", Abuse::redirect }
+        };
+
+        auto found = std::find_if (std::begin (names), std::end (names),
+                                   [&] (auto& n) { return body["abuse"].toString().equalsIgnoreCase (n.first); });
+
+        if (found == std::end (names) || body["path"].toString().isEmpty())
+            return fail ("abuse needs \"path\" and a known \"abuse\"");
+
+        g.unlock();
+        owner->setAbuse (body["path"].toString(), found->second, body["target"].toString());
+        g.lock();
+    }
     else if (action == "reset")
     {
         g.unlock();
@@ -780,6 +802,7 @@ void StoreServer::resetFaults()
     impl->expireNext = false;
     impl->answerFaults.clear();
     impl->providerFaults.clear();
+    impl->abuses.clear();
     impl->delayMs = 0;
     impl->extraPurchased = 0;
 }

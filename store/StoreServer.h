@@ -51,6 +51,19 @@ public:
                                    (at most a minute); then drops the connection */
     };
 
+    /** What a hostile or broken server does instead of answering; for any request (store
+        requests, pictures, provider downloads) whose path contains the given text. */
+    enum class Abuse
+    {
+        none,
+        silent,               /**< accepts the request and sends nothing while the abuse stays on
+                                   (at most a minute); then drops the connection */
+        trickle,              /**< declares 1 MiB and sends one byte a second */
+        endlessChunked,       /**< a chunked answer that never ends */
+        hugeLength,           /**< declares 5 GiB and sends it as fast as it is read */
+        redirect              /**< answers 307 with the given address as its Location */
+    };
+
     StoreServer();
     ~StoreServer();
 
@@ -86,6 +99,9 @@ public:
 
     /** Downloads from providers whose path contains providerName get the fault. */
     void setProviderFault (const juce::String& providerName, ProviderFault fault);
+
+    /** Requests whose path contains pathPart get the abuse (target is redirect's Location). */
+    void setAbuse (const juce::String& pathPart, Abuse abuse, const juce::String& target = {});
 
     /** How many connections the server has accepted since it started. */
     int getAcceptedConnections() const;

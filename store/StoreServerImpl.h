@@ -91,6 +91,7 @@ struct StoreServer::Impl
     bool expireNext = false;
     juce::Array<std::pair<juce::String, Fault>> answerFaults;
     juce::Array<std::pair<juce::String, ProviderFault>> providerFaults;
+    juce::Array<std::pair<juce::String, std::pair<Abuse, juce::String>>> abuses;
     int delayMs = 0;
     int extraPurchased = 0;
     juce::String redirectAddress;
@@ -106,6 +107,13 @@ struct StoreServer::Impl
     /** The fault switched on for a provider path (the last one whose name it contains). */
     ProviderFault providerFaultFor (const juce::String& path);
     void handleControl (const httplib::Request&, httplib::Response&);
+
+    // Abuses (StoreServerAbuse.cpp)
+    /** The abuse switched on for a path (the last one whose text it contains), and its target. */
+    Abuse abuseFor (const juce::String& path, juce::String* target = nullptr);
+
+    /** Serves the path's abuse instead of the answer; false when it has none. */
+    bool serveAbuse (const juce::String& path, httplib::Response&);
 
     /** Shuts down every connection the server has accepted and still holds open. */
     void closeOpenConnections() const;

@@ -3,63 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MainContentComponent.h"
-#include "app/OrvelantApplication.h"
-#include "platform/WinePaths.h"
-#include "server/Session.h"
-#include "store/StoreServer.h"
-#include "support/TestEnvironment.h"
-#include "ui/PurchasedProductStrip.h"
+#include "ClosableProgram.h"
 #include "DialogDriver.h"
 
 using juce::String;
 
 namespace
 {
-    struct Program
+    struct Program  : public ClosableProgram
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-
-        Program (StoreServer& store, bool options)
-        {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            builtSkin.copyDirectoryTo (resources.getChildFile ("Skin"));
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  "</SETTINGS></ORVELANT>");
-            window = std::make_unique<OrvelantApplication::MainWindow> ("Orvelant Desktop (2.6.037)",
-                                                                        WinePaths::toWindows (programFolder), false);
-            auto& s = controller().settings;
-            s.userName = "demo@orvelant.test";
-            s.password = "Velvet-Heron-42";
-            s.options = options;
-            s.s4RepositoryPath = "c:\\CL\\Repo\\";
-            s.stageAreaPath = "c:\\CL\\Stage\\";
-            s.vst3x64PluginPath = "c:\\CL\\VST3\\";
-
-            for (auto* path : { &s.s4RepositoryPath, &s.stageAreaPath, &s.vst3x64PluginPath })
-                WinePaths::toHost (*path).createDirectory();
-
-            controller().connect();
-            controller().getSession().requestPurchasedList (s.userName, s.password, true, false);
-            controller().setCurrentView (Orvelant::purchasedView);
-            controller().buildPurchasedView();
-        }
-
-        Orvelant& controller()      { return window->getContent().getController(); }
-        juce::File settingsFile()   { return resources.getChildFile ("orvelant.settings"); }
-
-        PurchasedProductStrip* raven()
-        {
-            for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
-                if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
-                    if (p->getItem().itemId == "VELTA-RAVEN")
-                        return p;
-
-            return nullptr;
-        }
+        Program (StoreServer& store, bool options)  : ClosableProgram (store, options, "CL") {}
     };
 
     int filesBelow (const char* windowsFolder)
