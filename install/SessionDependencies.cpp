@@ -10,6 +10,7 @@
 #include "install/SetupItem.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/SystemInfo.h"
+#include "platform/CheckedFile.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -385,8 +386,18 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
             if (auto refused = PathGuard::checkBelow (resourcesFolder, names.productName + ".vst3"); refused.isNotEmpty())
                 return refusePath ("Patched copy " + patchedCopy, refused);
 
-            clearReadOnly (patchedCopy);
-            file.copyFileTo (WinePaths::toHost (patchedCopy));
+            // The copy that gets patched: a short one would be placed as the product's binary.
+            for (;;)
+            {
+                clearReadOnly (patchedCopy);
+                auto copied = CheckedFile::copy (file, WinePaths::toHost (patchedCopy));
+
+                if (copied.isEmpty())
+                    break;
+
+                if (auto ended = askCopyQuestion (copied, fileName, names.productName + ".vst3"); ended.isNotEmpty())
+                    return ended;
+            }
 
             if (vendor.isEmpty())
                 vendor = "Velta";
