@@ -114,7 +114,7 @@ void Orvelant::purgeStageArea (const juce::String& path)
     // Never while a job works there, this program's or another's.
     StageAreaLock lock;
 
-    if (! lock.tryAcquire (WinePaths::toHost (path)))
+    if (! lock.tryAcquire (WinePaths::toHost (path)) && lock.isHeldElsewhere())
     {
         showMessage (Session::anotherInstanceInstalling);
         return;

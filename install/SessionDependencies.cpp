@@ -376,6 +376,10 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
         if (auto refused = PathGuard::checkBelow (productFolder, names.bundleName); refused.isNotEmpty())
             return refusePath ("Bundle " + bundle, refused);
 
+        // The bundle's other layout may go below: what is there now comes back if the job never ends.
+        if (auto noted = noteChange (bundle); noted.isNotEmpty())
+            return "Job journal - " + noted;
+
         if (fileName.startsWithIgnoreCase ("S4") && vst3Binary)
             keepOneBundleLayout (bundle, filePath);
 

@@ -215,7 +215,7 @@ juce::String Session::recoverInterruptedJob()
     auto stageArea = WinePaths::toHost (settings->stageAreaPath);
 
     // A job of another running program owns the stage area and the journal: neither is touched.
-    if (! jobLock.tryAcquire (stageArea))
+    if (! jobLock.tryAcquire (stageArea) && jobLock.isHeldElsewhere())
     {
         log ("Session::recoverInterruptedJob() - another program is running a job in the stage area");
         return {};
@@ -249,8 +249,14 @@ juce::String Session::beginJob()
 
     if (! jobLock.tryAcquire (stageArea))
     {
-        log ("Session - " + juce::String (anotherInstanceInstalling));
-        return anotherInstanceInstalling;
+        if (jobLock.isHeldElsewhere())
+        {
+            log ("Session - " + juce::String (anotherInstanceInstalling));
+            return anotherInstanceInstalling;
+        }
+
+        // No stage area to lock: the job fails on its own where it needs one.
+        log ("Session - no job lock in the stage area " + settings->stageAreaPath);
     }
 
     journal = std::make_unique<JobJournal> (getJournalFolder());

@@ -12,6 +12,8 @@ StageAreaLock::~StageAreaLock()
 
 bool StageAreaLock::tryAcquire (const juce::File& stageArea)
 {
+    heldElsewhere = false;
+
     if (fd >= 0)
         return true;
 
@@ -30,7 +32,10 @@ bool StageAreaLock::tryAcquire (const juce::File& stageArea)
             return true;
 
         if (errno != EINTR)
+        {
+            heldElsewhere = errno == EWOULDBLOCK;
             break;
+        }
     }
 
     ::close (fd);

@@ -15,9 +15,14 @@ public:
     StageAreaLock() = default;
     ~StageAreaLock();
 
-    /** Takes the lock without waiting; false when another holder has it (or the lock file
-        can't be opened). Taking a lock this object holds already succeeds at once. */
+    /** Takes the lock without waiting; false when another holder has it (isHeldElsewhere()
+        tells) or the lock file can't be opened (no stage area). Taking a lock this object holds
+        already succeeds at once. */
     bool tryAcquire (const juce::File& stageArea);
+
+    /** After a failed tryAcquire: true when another holder has the lock, false when there was
+        no lock file to take it on. */
+    bool isHeldElsewhere() const noexcept   { return heldElsewhere; }
 
     void release();
 
@@ -27,6 +32,7 @@ public:
 
 private:
     int fd = -1;
+    bool heldElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageAreaLock)
 };

@@ -298,6 +298,7 @@ TEST_F (KillTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewRelease)
 
             EXPECT_NE (juce::String (outcome), "MIXED") << "killed after line " << line << ": " << child.lastLine;
             EXPECT_TRUE (told.isEmpty() || now == before) << "told of a restore that did not happen";
+            EXPECT_TRUE (told.isEmpty() || told.contains ("has been restored to the release that was installed before")) << told;
             EXPECT_TRUE (leftovers().isEmpty()) << leftovers().joinIntoString ("\n");
 
             // the same job again, to its end, when the kill took it back

@@ -124,10 +124,13 @@ TEST (StageAreaLock, OneHolderAtATime)
     ASSERT_TRUE (first.tryAcquire (stage));
     EXPECT_TRUE (first.tryAcquire (stage)) << "a holder asking again keeps it";
     EXPECT_FALSE (second.tryAcquire (stage));
+    EXPECT_TRUE (second.isHeldElsewhere());
 
     first.release();
     EXPECT_TRUE (second.tryAcquire (stage));
     EXPECT_FALSE (first.tryAcquire (stage));
 
-    EXPECT_FALSE (first.tryAcquire (stage.getChildFile ("missing"))) << "no lock file can be made there";
+    StageAreaLock third;
+    EXPECT_FALSE (third.tryAcquire (stage.getChildFile ("missing"))) << "no lock file can be made there";
+    EXPECT_FALSE (third.isHeldElsewhere());
 }
