@@ -465,7 +465,8 @@ void Scanner::saveCache()
     if (written.isNotEmpty())
     {
         log ("Scanner::saveCache() - " + cachePath);
-        log ("Scanner::saveCache() - ERROR - can't create cache output stream (" + written + ")");
+        log ("Scanner::saveCache() - ERROR - can't create cache output stream");
+        log ("Scanner::saveCache() - " + written);
         return;
     }
 

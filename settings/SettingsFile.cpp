@@ -272,7 +272,6 @@ bool SettingsFile::save (SettingsBlock& block, const juce::File& file, const Log
     if (written.isEmpty())
         return true;
 
-    log ("Can not save settings file " + (block.settingsFile.isNotEmpty() ? block.settingsFile : file.getFullPathName())
-         + " (" + written + ")");
+    log ("Can not save settings file " + (block.settingsFile.isNotEmpty() ? block.settingsFile : file.getFullPathName()));
     return false;
 }
