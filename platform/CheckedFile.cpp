@@ -148,7 +148,7 @@ namespace
 
         juce::String finish (juce::int64 expectedLength)
         {
-            if (syncing && ::fsync (fd) != 0)
+            if (syncing && ::fdatasync (fd) != 0)
                 return abandon (errno);
 
             auto closing = ::close (fd);
@@ -314,7 +314,7 @@ juce::String CheckedFile::commit (const juce::File& complete, const juce::File& 
         if (fd < 0)
             return failure (errno);
 
-        if (::fsync (fd) != 0)
+        if (::fdatasync (fd) != 0)
         {
             auto error = errno;
             ::close (fd);
