@@ -63,8 +63,15 @@ void Orvelant::construct (const juce::String& programFolder)
     scanner->addStartupSearchPaths();
     AppFolders::checkStageArea (settings, [this] (const juce::String& warning) { showMessage (warning); });
 
-    // No job runs yet: whatever a job left in the stage area belongs to one that never ended.
-    session->purgeInterruptedJobs();
+    // No job of ours runs yet: a job that never ended is undone and what it left in the stage
+    // area goes, unless another running program is doing a job there now.
+    if (auto restored = session->recoverInterruptedJob(); restored.isNotEmpty())
+    {
+        if (! pendingNotice.isEmpty())
+            pendingNotice.add ({});
+
+        pendingNotice.addLines (restored);
+    }
     loadSkinImages();
 
     statusBar = std::make_unique<OrvelantMainProgressBar> (getLoadedFont (textFont));

@@ -9,6 +9,8 @@
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
 #include "platform/ShellOpen.h"
+#include "platform/StageAreaLock.h"
+#include "server/Session.h"
 #include "platform/WinePaths.h"
 
 void Orvelant::showMessage (const juce::String& text)
@@ -108,6 +110,15 @@ void Orvelant::purgeStageArea (const juce::String& path)
 
     if (showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) != OrvelantMessageEx::ok)
         return;
+
+    // Never while a job works there, this program's or another's.
+    StageAreaLock lock;
+
+    if (! lock.tryAcquire (WinePaths::toHost (path)) && lock.isHeldElsewhere())
+    {
+        showMessage (Session::anotherInstanceInstalling);
+        return;
+    }
 
     // The work folders of the install engine; anything else in the stage area stays.
     for (auto* name : { "VELTA", "OrvelantTemp", "ENGINE", "FRAMEWORK", "INSTALLER", "S3LIB", "S4LIB", "SORVEX", "UPDATE" })

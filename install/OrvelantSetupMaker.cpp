@@ -56,3 +56,8 @@ void OrvelantSetupMaker::adjustConfiguration (JXWrapper& document, const JXWrapp
             document.replace (node, "DATAPATH", getRepositoryFolder());
     }
 }
+
+juce::String OrvelantSetupMaker::aboutToWrite (const juce::String& path)
+{
+    return session.noteChange (path);
+}

@@ -39,6 +39,9 @@ public:
         goes when it is empty and the document names a REGISTRYKEY. */
     void adjustConfiguration (JXWrapper& document, const JXWrapper::Node& node) override;
 
+    /** Records the file in the job's journal, so a job that never ends can be undone. */
+    juce::String aboutToWrite (const juce::String& path) override;
+
 private:
     juce::String getRepositoryFolder() const;
     juce::String getPatchesFolder() const                   { return getRepositoryFolder() + "Patches/"; }

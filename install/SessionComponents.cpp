@@ -2,6 +2,7 @@
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "install/PathGuard.h"
+#include "platform/CheckedFile.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
@@ -105,6 +106,7 @@ juce::String Session::deleteComponent (const juce::String& path)
         return {};   // nothing there: deleted already
 
     errno = 0;
+    juce::String errorText;
 
     if (target.isDirectory() && ! target.isSymbolicLink())
     {
@@ -114,17 +116,26 @@ juce::String Session::deleteComponent (const juce::String& path)
         if (hasFiles && ! target.hasFileExtension (".aaxplugin;.vst3"))
             return {};
 
-        clearReadOnlyBelow (target);
+        errorText = noteChange (path);
 
-        if (PathGuard::deleteTree (target))
+        if (errorText.isEmpty())
+        {
+            clearReadOnlyBelow (target);
+
+            if (PathGuard::deleteTree (target))
+                return {};
+        }
+    }
+    else
+    {
+        errorText = noteChange (path);
+
+        if (errorText.isEmpty() && target.deleteFile() && ! target.existsAsFile())
             return {};
     }
-    else if (target.deleteFile() && ! target.existsAsFile())
-    {
-        return {};
-    }
 
-    auto errorText = systemErrorText();
+    if (errorText.isEmpty())
+        errorText = systemErrorText();
     log ("System error message: " + errorText);
     askUser ("MSG004;" + errorText + ";" + path);
     return "ASTATUS101 Uninstallation not completed";
@@ -142,17 +153,16 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
 
         auto from = WinePaths::toHost (source);
         auto to = WinePaths::toHost (destination);
-        errno = 0;
+        auto errorText = noteChange (destination);
 
-        if (auto refused = PlatformFiles::checkWrite (to, from.getSize()))
-            errno = refused;
-        else if (from.existsAsFile() && to != juce::File() && from.copyFileTo (to))
+        // The old file stays whole until the new one is complete and checked.
+        if (errorText.isEmpty())
+            errorText = CheckedFile::copy (from, to);
+
+        if (errorText.isEmpty())
             return {};
 
-        if (errno == 0)
-            errno = from.existsAsFile() ? EACCES : ENOENT;
-
-        auto errorText = systemErrorText();
+        errorText = errorText.substring (0, 255);
 
         if (header.itemTypeFlag == "F")
         {
@@ -162,18 +172,26 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
             return {};
         }
 
-        log ("System error message: " + errorText);
-
-        auto answer = askUser ("MSG001;" + errorText + ";" + sourceName + ";" + destinationName);
-
-        if (stopRequested())
-            return "ASTATUS100";
-
-        if (answer == answerCancel)
-            return "ASTATUS101 Installation canceled";
-
-        messageAnswer = answerRetry;
+        if (auto ended = askCopyQuestion (errorText, sourceName, destinationName); ended.isNotEmpty())
+            return ended;
     }
+}
+
+juce::String Session::askCopyQuestion (const juce::String& errorText, const juce::String& sourceName,
+                                       const juce::String& destinationName)
+{
+    log ("System error message: " + errorText);
+
+    auto answer = askUser ("MSG001;" + errorText.substring (0, 255) + ";" + sourceName + ";" + destinationName);
+
+    if (stopRequested())
+        return "ASTATUS100";
+
+    if (answer == answerCancel)
+        return "ASTATUS101 Installation canceled";
+
+    messageAnswer = answerRetry;
+    return {};
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "server/ReleaseVersion.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/SystemInfo.h"
+#include "platform/CheckedFile.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -376,6 +377,10 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
         if (auto refused = PathGuard::checkBelow (productFolder, names.bundleName); refused.isNotEmpty())
             return refusePath ("Bundle " + bundle, refused);
 
+        // The bundle's other layout may go below: what is there now comes back if the job never ends.
+        if (auto noted = noteChange (bundle); noted.isNotEmpty())
+            return "Job journal - " + noted;
+
         if (fileName.startsWithIgnoreCase ("S4") && vst3Binary)
             keepOneBundleLayout (bundle, filePath);
 
@@ -386,8 +391,18 @@ juce::String Session::placeEngineFile (InstallHeader& engineHeader, const Instal
             if (auto refused = PathGuard::checkBelow (resourcesFolder, names.productName + ".vst3"); refused.isNotEmpty())
                 return refusePath ("Patched copy " + patchedCopy, refused);
 
-            clearReadOnly (patchedCopy);
-            file.copyFileTo (WinePaths::toHost (patchedCopy));
+            // The copy that gets patched: a short one would be placed as the product's binary.
+            for (;;)
+            {
+                clearReadOnly (patchedCopy);
+                auto copied = CheckedFile::copy (file, WinePaths::toHost (patchedCopy));
+
+                if (copied.isEmpty())
+                    break;
+
+                if (auto ended = askCopyQuestion (copied, fileName, names.productName + ".vst3"); ended.isNotEmpty())
+                    return ended;
+            }
 
             if (vendor.isEmpty())
                 vendor = "Velta";

@@ -4,6 +4,7 @@
 #include "install/InstallHeader.h"
 #include "install/PathGuard.h"
 #include "install/PathVariables.h"
+#include "platform/CheckedFile.h"
 #include "platform/PlatformAccess.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SystemInfo.h"
@@ -238,47 +239,6 @@ void Session::clearReadOnly (const juce::String& path)
 }
 
 //==============================================================================
-namespace
-{
-    /** Writes the text beside the target and renames it over the target, so the old file stays
-        whole until the new one is complete. */
-    bool replaceFileWithText (const juce::File& target, const juce::String& text)
-    {
-        auto temporary = target.getSiblingFile (target.getFileName() + ".temp");
-        bool written = false;
-
-        {
-            juce::FileOutputStream out (temporary, 16384);
-
-            if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
-            {
-                written = out.writeText (text, false, false, nullptr);
-                out.flush();
-                written = written && out.getStatus().wasOk();
-            }
-        }
-
-        if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        temporary.deleteFile();
-        return false;
-    }
-
-    /** The same with a copy of another file, byte for byte. */
-    bool replaceFileWithCopy (const juce::File& target, const juce::File& source)
-    {
-        auto temporary = target.getSiblingFile (target.getFileName() + ".temp");
-
-        if (source.existsAsFile() && source.copyFileTo (temporary)
-             && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-            return true;
-
-        temporary.deleteFile();
-        return false;
-    }
-}
-
 juce::String Session::writeHistoryFile (InstallHeader& header, const juce::String& productFolder)
 {
     if (header.itemTypeFlag == "F" && frameworkNotInstalled)
@@ -307,6 +267,10 @@ juce::String Session::writeHistoryFile (InstallHeader& header, const juce::Strin
 
     auto historyFile = WinePaths::toHost (historyPath);
 
+    // The old record comes back if the job never ends (the engine placement that follows, say).
+    if (auto noted = noteChange (historyPath); noted.isNotEmpty())
+        return "History file could not be written - " + historyPath + " (" + noted + ")";
+
     if (header.itemTypeFlag == "A")
     {
         rememberedHistoryName = fileName.upToLastOccurrenceOf (".", false, false);
@@ -322,13 +286,19 @@ juce::String Session::writeHistoryFile (InstallHeader& header, const juce::Strin
             auto backup = WinePaths::toHost (rememberedBackupPath);
             clearReadOnly (rememberedBackupPath);
             backup.getParentDirectory().createDirectory();
-            rememberedBackupMade = historyFile.copyFileTo (backup);
-
             // Without a backup the old record could not come back if the engine fails.
-            if (! rememberedBackupMade)
+            for (;;)
             {
+                auto copied = CheckedFile::copy (historyFile, backup);
+                rememberedBackupMade = copied.isEmpty();
+
+                if (rememberedBackupMade)
+                    break;
+
                 log ("History backup could not be written: " + rememberedBackupPath);
-                return "History backup could not be written - " + rememberedBackupPath;
+
+                if (auto ended = askCopyQuestion (copied, fileName, backup.getFileName()); ended.isNotEmpty())
+                    return ended;
             }
         }
     }
@@ -347,10 +317,18 @@ juce::String Session::writeHistoryFile (InstallHeader& header, const juce::Strin
     {
         historyFile.getParentDirectory().createDirectory();
 
-        if (! replaceFileWithText (historyFile, historyText))
+        // The old record stays whole until the new one is on disk; a failure asks like a copy.
+        for (;;)
         {
-            log ("History file could not be written: " + historyPath + " (" + SystemInfo::getLastErrorText() + ")");
-            return "History file could not be written - " + historyPath;
+            auto written = CheckedFile::writeText (historyFile, historyText);
+
+            if (written.isEmpty())
+                break;
+
+            log ("History file could not be written: " + historyPath);
+
+            if (auto ended = askCopyQuestion (written, fileName, fileName); ended.isNotEmpty())
+                return ended;
         }
     }
 
@@ -374,10 +352,10 @@ void Session::restoreRememberedHistory()
     {
         clearReadOnly (rememberedHistoryPath);
 
-        if (replaceFileWithCopy (historyFile, WinePaths::toHost (rememberedBackupPath)))
+        if (auto copied = CheckedFile::copy (WinePaths::toHost (rememberedBackupPath), historyFile); copied.isEmpty())
             log ("History file " + rememberedHistoryPath + " restored");
         else
-            log ("History file could not be restored: " + rememberedHistoryPath);
+            log ("History file could not be restored: " + rememberedHistoryPath + " (" + copied + ")");
     }
     else
     {

@@ -3,7 +3,10 @@
 #include "server/JsonText.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/JobJournal.h"
 #include "install/PathGuard.h"
+#include "platform/CheckedFile.h"
+#include "platform/KnownFolders.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -11,6 +14,13 @@ namespace
     using HeaderPointer = std::unique_ptr<InstallHeader, void (*) (InstallHeader*)>;
 
     HeaderPointer noHeader()    { return HeaderPointer (nullptr, &InstallHeader::deleteInstallHeader); }
+
+    /** Ends the job's lock and journal however the job returns. */
+    struct JobScope
+    {
+        std::function<void()> end;
+        ~JobScope()     { end(); }
+    };
 }
 
 //==============================================================================
@@ -170,6 +180,10 @@ void Session::purgeStageArea (bool partialDownloadsToo)
     // or reach outside the stage area.
     auto prefix = settings->uuid + tempWord;
 
+    // The engine's binaries are copied there to be patched and removed once placed; what a job
+    // that never ended left there is of no use.
+    auto resourcesName = settings->uuid + "VST3Resources";
+
     // A download writes its archive as packedId + ".tmp" in the package folder (stage area,
     // item kind, item id) and renames it once complete; the program's temporary folder is not
     // a package folder.
@@ -185,6 +199,9 @@ void Session::purgeStageArea (bool partialDownloadsToo)
                  && name.length() > prefix.length()
                  && name.substring (prefix.length()).containsOnly ("0123456789"))
                 PathGuard::deleteTree (entry);
+            else if (partialDownloadsToo && name.equalsIgnoreCase (resourcesName))
+                for (auto& leftover : PathGuard::listTree (entry))
+                    leftover.deleteFile();
         }
         else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
         {
@@ -195,6 +212,90 @@ void Session::purgeStageArea (bool partialDownloadsToo)
                 entry.deleteFile();
         }
     }
+}
+
+juce::String Session::recoverInterruptedJob()
+{
+    if (settings == nullptr)
+        return {};
+
+    auto stageArea = WinePaths::toHost (settings->stageAreaPath);
+
+    // A job of another running program owns the stage area and the journal: neither is touched.
+    if (! jobLock.tryAcquire (stageArea) && jobLock.isHeldElsewhere())
+    {
+        log ("Session::recoverInterruptedJob() - another program is running a job in the stage area");
+        return {};
+    }
+
+    auto product = JobJournal::rollBack (getJournalFolder(), logCallback);
+    purgeInterruptedJobs();
+    jobLock.release();
+
+    if (product.isEmpty())
+        return {};
+
+    log ("Interrupted job rolled back: " + product);
+    return "The last installation of " + product + " did not finish: Orvelant Desktop was ended before it"
+           " was complete.\n\n" + product + " has been restored to the release that was installed before.";
+}
+
+juce::File Session::getJournalFolder() const
+{
+    auto applicationData = WinePaths::toHost (KnownFolders::getApplicationData() + "\\Brenholt\\Orvelant\\");
+    return JobJournal::folderFor (applicationData, settings != nullptr ? settings->stageAreaPath : juce::String());
+}
+
+juce::String Session::beginJob()
+{
+    if (settings == nullptr)
+        return {};
+
+    auto stageArea = WinePaths::toHost (settings->stageAreaPath);
+    stageArea.createDirectory();
+
+    if (! jobLock.tryAcquire (stageArea))
+    {
+        if (jobLock.isHeldElsewhere())
+        {
+            log ("Session - " + juce::String (anotherInstanceInstalling));
+            return anotherInstanceInstalling;
+        }
+
+        // No stage area to lock: the job fails on its own where it needs one.
+        log ("Session - no job lock in the stage area " + settings->stageAreaPath);
+    }
+
+    journal = std::make_unique<JobJournal> (getJournalFolder());
+    return {};
+}
+
+void Session::endJob()
+{
+    if (journal != nullptr)
+        journal->finish();
+
+    journal.reset();
+    jobLock.release();
+}
+
+void Session::setJournalProduct (const InstallHeader& header)
+{
+    if (journal != nullptr)
+        journal->setProduct (header.itemShortDesc.isNotEmpty() ? header.itemShortDesc : header.itemId);
+}
+
+juce::String Session::noteChange (const juce::String& path)
+{
+    if (journal == nullptr)
+        return {};
+
+    auto result = journal->noteChange (WinePaths::toHost (path));
+
+    if (result.isNotEmpty())
+        log ("Job journal: " + result);
+
+    return result;
 }
 
 void Session::forgetRememberedHistory()
@@ -222,6 +323,11 @@ juce::String Session::installProduct (const juce::String& userName, const juce::
     frameworkNotInstalled = false;
     forgetRememberedHistory();
 
+    if (auto refused = beginJob(); refused.isNotEmpty())
+        return refused;
+
+    JobScope scope { [this] { endJob(); } };
+
     auto header = noHeader();
     bool renewalFailed = false;
     auto result = retrieveHeader ("/getOrvelantRetrieveNew", [&]
@@ -233,6 +339,7 @@ juce::String Session::installProduct (const juce::String& userName, const juce::
         return result;
 
     logParsed ("Parsed response data", header->response);
+    setJournalProduct (*header);
 
     totalBytes = 0.0f;
     downloadedBytes = 0.0f;
@@ -253,6 +360,11 @@ juce::String Session::installProductUpdate (const juce::String& userName, const 
     log ("Session::installProductUpdate()");
     frameworkNotInstalled = false;
 
+    if (auto refused = beginJob(); refused.isNotEmpty())
+        return refused;
+
+    JobScope scope { [this] { endJob(); } };
+
     // Like an install, an update whose request failed has changed nothing on disk: no purge.
     bool retrieved = false;
     auto result = runHistoryJob ("/getOrvelantRetrieveUpdate", "\"" + JsonText::escape (releaseId) + "\"",
@@ -265,6 +377,11 @@ juce::String Session::uninstall (const juce::String& userName, const juce::Strin
                                  const juce::String& historyPath)
 {
     log ("Session::uninstall()");
+
+    if (auto refused = beginJob(); refused.isNotEmpty())
+        return refused;
+
+    JobScope scope { [this] { endJob(); } };
 
     bool retrieved = false;
     return runHistoryJob ("/getOrvelantRetrieveUninstaller", "null", uninstallJob, userName, password, historyPath,
@@ -291,6 +408,7 @@ juce::String Session::runHistoryJob (const juce::String& requestPath, const juce
 
     retrieved = true;
     logParsed ("Parsed response data", header->response);
+    setJournalProduct (*header);
 
     int targetMask = 0;
     readProductKindFromHistory (historyText, targetMask);

@@ -1,4 +1,5 @@
 #include "SetupMaker.h"
+#include "platform/CheckedFile.h"
 #include "platform/WinePaths.h"
 
 #include <algorithm>
@@ -192,7 +193,17 @@ bool SetupMaker::createDestConfig (const juce::String& templatePath, const juce:
     adjustConfiguration (document, node);
 
     auto destination = WinePaths::toHost (destinationPath);
-    const bool saved = destination != File() && document.save (destination);
+    auto text = document.toText();
+    bool saved = destination != File() && text.isNotEmpty() && aboutToWrite (destinationPath).isEmpty();
+
+    if (saved)
+    {
+        auto written = CheckedFile::writeText (destination, text);
+        saved = written.isEmpty();
+
+        if (! saved)
+            log ("SetupMaker - SetupEditor::createDestConfig() - " + written);
+    }
 
     if (! saved)
         showMessage ("Error creating " + kindText (kind) + " setup configuration file");
@@ -208,13 +219,33 @@ bool SetupMaker::copyBundle (const juce::String& templatePath, const juce::Strin
     auto source = WinePaths::toHost (templatePath);
     auto destination = WinePaths::toHost (destinationPath);
 
-    if (destination == File())
+    if (destination == File() || ! source.isDirectory() || aboutToWrite (destinationPath).isNotEmpty())
         return false;
 
     if (destination.exists())
         destination.deleteRecursively();
 
-    if (source.isDirectory() && source.copyDirectoryTo (destination))
+    // File by file, each one checked: a bundle with a short binary is no bundle.
+    bool copied = destination.createDirectory().wasOk();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", File::findFilesAndDirectories))
+    {
+        if (! copied)
+            break;
+
+        auto file = entry.getFile();
+        auto target = destination.getChildFile (file.getRelativePathFrom (source));
+
+        if (file.isSymbolicLink())
+            continue;   // a template bundle's link is not followed
+
+        if (entry.isDirectory())
+            copied = target.createDirectory().wasOk();
+        else
+            copied = CheckedFile::copy (file, target).isEmpty();
+    }
+
+    if (copied)
         return true;
 
     // No half-copied bundle is left for a host to load.
@@ -263,7 +294,16 @@ bool SetupMaker::createDestPlugin (const juce::String& templatePath, const juce:
     {
         auto source = WinePaths::toHost (templatePath);
         auto destination = WinePaths::toHost (destinationPath);
-        copied = source.existsAsFile() && destination != File() && source.copyFileTo (destination);
+        copied = source.existsAsFile() && destination != File() && aboutToWrite (destinationPath).isEmpty();
+
+        if (copied)
+        {
+            auto written = CheckedFile::copy (source, destination);
+            copied = written.isEmpty();
+
+            if (! copied)
+                log ("SetupMaker - SetupEditor::createDestPlugin() - " + written);
+        }
 
         if (! copied)
             showMessage ("Error creating VST setup plugin file");
@@ -401,20 +441,12 @@ bool SetupMaker::readBinary (const juce::String& path, juce::MemoryBlock& buffer
 bool SetupMaker::writeBinary (const juce::String& path, const juce::MemoryBlock& buffer, const juce::String& caller)
 {
     auto file = WinePaths::toHost (path);
-    juce::TemporaryFile temporary (file);
-    bool written = false;
+    auto written = file != File() ? CheckedFile::write (file, buffer.getData(), buffer.getSize()) : String ("no such file");
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        written = out.openedOk() && out.write (buffer.getData(), buffer.getSize());
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (written && temporary.overwriteTargetFileWithTemporary())
+    if (written.isEmpty())
         return true;
 
-    log ("SetupMaker - " + caller + " - Can't write " + path);
+    log ("SetupMaker - " + caller + " - Can't write " + path + ": " + written);
     return false;
 }
 

@@ -74,6 +74,10 @@ public:
     /** Final edits of a configuration document; node is the "MASTER" node. */
     virtual void adjustConfiguration (JXWrapper& document, const JXWrapper::Node& node) = 0;
 
+    /** Called before a configuration, plug-in file or bundle (Windows form) is written or
+        replaced: empty text lets the write go ahead, otherwise the reason it must not. */
+    virtual juce::String aboutToWrite (const juce::String& path)   { juce::ignoreUnused (path); return {}; }
+
     //==============================================================================
     /** Writes the configuration of one format kind from its template. False when the template
         can't be read or isn't a "MASTER" document (no message), or when saving fails. */

@@ -1,4 +1,5 @@
 #include "CommandScript.h"
+#include "CheckedFile.h"
 #include "PlatformProcess.h"
 #include "SystemInfo.h"
 #include "WinePaths.h"
@@ -94,34 +95,11 @@ namespace
         return WinePaths::toHost (folder.getFullPathName() + "/" + name);
     }
 
-    /** Copies one file: through a temporary file beside the target, keeping the source's
-        permissions (so a program stays runnable), then moved over the target in one step. */
+    /** Copies one file, checked and synced, keeping the source's permissions (so a program
+        stays runnable); the target is replaced in one step or not at all. */
     String copyOneFile (const File& source, const File& target)
     {
-        struct stat st {};
-
-        if (stat (source.getFullPathName().toRawUTF8(), &st) != 0)
-            return SystemInfo::getErrorText (errno);
-
-        auto temporary = target.getSiblingFile ("." + target.getFileName() + ".copying");
-        temporary.deleteFile();
-
-        if (! source.copyFileTo (temporary))
-        {
-            temporary.deleteFile();
-            return "Can't write " + temporary.getFullPathName();
-        }
-
-        chmod (temporary.getFullPathName().toRawUTF8(), st.st_mode & 07777);
-
-        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        {
-            auto error = SystemInfo::getErrorText (errno);
-            temporary.deleteFile();
-            return error;
-        }
-
-        return {};
+        return CheckedFile::copy (source, target);
     }
 
     struct Token
@@ -570,6 +548,7 @@ bool CommandScript::renameFile (const Command& command)
         return false;
     }
 
+    CheckedFile::syncFolder (source.getParentDirectory());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Scanner.h"
 
+#include "platform/CheckedFile.h"
 #include "platform/WinePaths.h"
 #include "settings/PasswordCipher.h"
 #include "settings/BoundedParser.h"
@@ -434,26 +435,10 @@ void Scanner::saveCache()
     auto cache = cachePath.isEmpty() ? juce::File() : WinePaths::toHost (cachePath);
     auto temporary = temporaryPath.isEmpty() ? juce::File() : WinePaths::toHost (temporaryPath);
 
-    auto fail = [&] (const juce::String& message)
-    {
-        log (message);
-
-        if (temporary != juce::File())
-            temporary.deleteFile();
-    };
-
-    std::unique_ptr<juce::FileOutputStream> stream;
-
-    if (temporary != juce::File() && cache != juce::File())
-    {
-        temporary.deleteFile();
-        stream = std::make_unique<juce::FileOutputStream> (temporary, 16384);
-    }
-
-    if (stream == nullptr || stream->failedToOpen())
+    if (temporary == juce::File() || cache == juce::File())
     {
         log ("Scanner::saveCache() - " + cachePath);
-        fail ("Scanner::saveCache() - ERROR - can't create cache output stream");
+        log ("Scanner::saveCache() - ERROR - can't create cache output stream");
         return;
     }
 
@@ -461,35 +446,27 @@ void Scanner::saveCache()
     // deterministic, so the stored text of the loaded file is what enciphering would give.
     const bool unchanged = loaded.plain.getSize() > 0 && content.getDataSize() == loaded.plain.getSize()
                             && std::memcmp (content.getData(), loaded.plain.getData(), loaded.plain.getSize()) == 0;
-    juce::String digest;
+    juce::String digest, written;
 
+    // Written beside the old cache, checked and synced, then renamed over it in one step: a
+    // reader sees the old file or the new one.
     if (unchanged)
     {
-        stream->write (loaded.stored.getData(), loaded.stored.getSize());
+        written = CheckedFile::write (cache, loaded.stored.getData(), loaded.stored.getSize(), temporary);
         digest = loaded.digest;
     }
     else
     {
         auto enciphered = PasswordCipher().encipher ({ content.getData(), content.getDataSize() });
         auto base64 = juce::Base64::toBase64 (enciphered.getData(), enciphered.getSize());
-        stream->write (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+        written = CheckedFile::writeText (cache, base64, temporary);
     }
 
-    stream->flush();
-
-    if (stream->getStatus().failed())
+    if (written.isNotEmpty())
     {
-        stream.reset();
-        fail ("Scanner::saveCache() - ERROR - cache output stream error");
-        return;
-    }
-
-    stream.reset();
-
-    // rename() replaces the old cache in one step: a reader sees the old file or the new one.
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), cache.getFullPathName().toRawUTF8()) != 0)
-    {
-        fail ("Scanner::saveCache() - ERROR - can't create cache file");
+        log ("Scanner::saveCache() - " + cachePath);
+        log ("Scanner::saveCache() - ERROR - can't create cache output stream");
+        log ("Scanner::saveCache() - " + written);
         return;
     }
 

@@ -1,4 +1,5 @@
 #include "ProgramUpdateFiles.h"
+#include "platform/CheckedFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformProcess.h"
 #include "platform/WinePaths.h"
@@ -83,11 +84,8 @@ Result ProgramUpdateFiles::writeScript (const String& scriptPath, const String& 
 
     auto temporary = target.getSiblingFile (target.getFileNameWithoutExtension() + ".tmp");
 
-    if (! temporary.replaceWithText (text, false, false, "\n") || ! temporary.moveFileTo (target))
-    {
-        temporary.deleteFile();
+    if (CheckedFile::writeText (target, text, temporary).isNotEmpty())
         return Result::fail ("ASTATUS106");
-    }
 
     return Result::ok();
 }

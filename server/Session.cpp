@@ -1,5 +1,6 @@
 #include "Session.h"
 #include "JsonText.h"
+#include "install/JobJournal.h"
 #include "platform/SystemInfo.h"
 
 Session::Session (SettingsBlock* settingsToUse, LogCallback callback)

@@ -12,9 +12,11 @@
 #include "ServerEnvelope.h"
 #include "TransferRunner.h"
 #include "URLDownloadThread.h"
+#include "platform/StageAreaLock.h"
 
 class Scanner;
 class InstallHeader;
+class JobJournal;
 struct InstallItem;
 struct DependencyItem;
 struct SetupItem;
@@ -336,6 +338,16 @@ public:
         for the program's start, while no job runs. */
     void purgeInterruptedJobs();
 
+    /** The program's start, while none of its jobs runs: unless another process is running a
+        job in the stage area, rolls back what a job that never ended had changed (its journal)
+        and purges what it left in the stage area. Returns the message for the user when a
+        product was restored, else empty text. */
+    juce::String recoverInterruptedJob();
+
+    /** The answer to a job while another process runs one in the same stage area. */
+    static constexpr const char* anotherInstanceInstalling =
+        "Another Orvelant Desktop is installing. Try again when it has finished.";
+
     //==============================================================================
     /** Installs a product: "/getOrvelantRetrieveNew", download, placement, history file, purge
         of the work folders. */
@@ -536,6 +548,10 @@ private:
     juce::String copyWithRetry (const InstallHeader& header, const juce::String& source, const juce::String& destination,
                                 const juce::String& sourceName, const juce::String& destinationName);
     juce::String deleteComponent (const juce::String& path);
+    /** The copy question after a failed write: empty text when the user asks to retry, else the
+        job's result ("ASTATUS101 Installation canceled", "ASTATUS100"). */
+    juce::String askCopyQuestion (const juce::String& errorText, const juce::String& sourceName,
+                                  const juce::String& destinationName);
     /** Writes (or, for an uninstall, removes) a header's history file; a text when it failed. */
     juce::String writeHistoryFile (InstallHeader& header, const juce::String& productFolder);
     /** After a failed engine header: puts the backed-up history file back, or removes the one a
@@ -560,6 +576,20 @@ private:
     void addAlternateProviders (juce::StringArray& providers);
     void readProductKindFromHistory (const juce::String& historyText, int& targetMask);
     juce::String finishJob (juce::String result);
+
+    /** Takes the stage area's job lock for this job; empty text, or the refusal when another
+        process holds it. The lock and the job's journal end with endJob. */
+    juce::String beginJob();
+    void endJob();
+    /** Records a file (Windows form) in the job's journal before it is written or removed; the
+        system's text when that failed, and then the change must not go ahead. */
+    juce::String noteChange (const juce::String& path);
+    /** Names the product in the job's journal. */
+    void setJournalProduct (const InstallHeader& header);
+    juce::File getJournalFolder() const;
+
+    std::unique_ptr<JobJournal> journal;
+    StageAreaLock jobLock;
 
     friend class OrvelantSetupMaker;    // its messages wait for the user like the job's questions
     juce::String installFramework (const juce::String& userName, const juce::String& password,

@@ -1,4 +1,5 @@
 #include "URLDownloadThread.h"
+#include "platform/CheckedFile.h"
 #include "CurlEasy.h"
 #include "platform/WinePaths.h"
 
@@ -125,9 +126,9 @@ void URLDownloadThread::transfer()
 
     if (complete && ! isCancelled())
     {
-        // Only a complete download replaces the destination, in one step (the temporary file is
-        // its sibling); a failed replacement is a failed download.
-        if (! temporaryFile.replaceFileIn (destination))
+        // Only a complete download replaces the destination, synced and in one step (the
+        // temporary file is its sibling); a failed replacement is a failed download.
+        if (CheckedFile::commit (temporaryFile, destination).isNotEmpty())
         {
             if (successFlag != nullptr)  *successFlag = false;
             if (errorCode != nullptr)    *errorCode = 1;

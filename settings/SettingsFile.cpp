@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "platform/CheckedFile.h"
 #include "JXWrapper.h"
 #include "PasswordCipher.h"
 #include "BuildConfig.h"
@@ -159,7 +160,7 @@ juce::File SettingsFile::getDamagedCopyFile (const juce::File& file)
 bool SettingsFile::keepDamagedCopy (const juce::File& file)
 {
     auto copy = getDamagedCopyFile (file);
-    return file.existsAsFile() && file.copyFileTo (copy);
+    return file.existsAsFile() && CheckedFile::copy (file, copy).isEmpty();
 }
 
 std::unique_ptr<JXWrapper> SettingsFile::makeDocument (const SettingsBlock& block)
@@ -262,13 +263,15 @@ bool SettingsFile::save (SettingsBlock& block, const juce::File& file, const Log
     }
 
     auto doc = makeDocument (block);
-    auto temporary = file.withFileExtension ("temp");
+    auto text = doc->toText();
 
-    // The rename replaces the old file in one step, so a crash never leaves half a file behind.
-    if (doc->save (temporary) && temporary.replaceFileIn (file))
+    // Written beside the old file, checked and synced, then renamed over it in one step: a
+    // crash or a full disk never leaves half a file behind.
+    auto written = text.isNotEmpty() ? CheckedFile::writeText (file, text, file.withFileExtension ("temp")) : juce::String ("nothing to write");
+
+    if (written.isEmpty())
         return true;
 
-    temporary.deleteFile();
     log ("Can not save settings file " + (block.settingsFile.isNotEmpty() ? block.settingsFile : file.getFullPathName()));
     return false;
 }

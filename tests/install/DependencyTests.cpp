@@ -4,6 +4,7 @@
 #include "platform/PlatformRegistry.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/WinePaths.h"
+#include "support/SmallDisk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -549,4 +550,44 @@ TEST_F (DependencyTest, ExpiredTokenDuringTheFrameworkRequestIsRenewed)
     EXPECT_TRUE (result.startsWith ("STATUS")) << result;
     EXPECT_NE (result, "STATUS604");
     EXPECT_EQ (bodiesOf ("/getOrvelantRetrieveUpdate").size(), 1);
+}
+
+TEST_F (DependencyTest, EngineCopyOnAFullDiskKeepsTheInstalledEngineAsksAndRetries)
+{
+    // the engine binary's copy for patching goes to the engine's VST3 resources folder: a real
+    // small filesystem there, full when the product is installed again
+    SmallDisk disk;
+
+    if (auto refused = disk.mount (host ("c:\\Stage\\ENGINE\\ENGINE\\{0A1B}VST3Resources"), 8192); refused.isNotEmpty())
+        GTEST_SKIP() << "Full-disk test skipped: " << refused;
+
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+
+    auto binary = host ("c:\\VST3\\Raven.vst3\\Contents\\x86_64-win\\Raven.vst3");
+    juce::MemoryBlock installed;
+    ASSERT_TRUE (binary.loadFileAsData (installed));
+    ASSERT_TRUE (disk.fill (0));
+
+    bool intact = false;
+    answerer = [&] (const juce::String& text)
+    {
+        if (! text.startsWith ("MSG001;"))
+            return (int) Session::answerOk;
+
+        juce::MemoryBlock now;
+        intact = binary.loadFileAsData (now) && now == installed
+                  && Session::readHistoryReleaseId (ravenHistory) == "1.10";
+        disk.makeRoom();
+        return (int) Session::answerRetry;
+    };
+
+    questions.clear();
+    ASSERT_EQ (install ("VELTA-RAVEN", vst3x64), "") << logText();
+    ASSERT_EQ (questions.size(), 1) << questions.joinIntoString ("\n");
+    EXPECT_TRUE (questions[0].startsWith ("MSG001;No space left on device;")) << questions[0];
+    EXPECT_TRUE (questions[0].endsWith (";Raven.vst3")) << questions[0];
+    EXPECT_TRUE (intact) << "the installed engine copy stays whole while the question is open";
+    EXPECT_TRUE (fileContains (binary, "QELSORVEXVST3"));
+    EXPECT_EQ (Session::readHistoryReleaseId (ravenHistory), "1.10");
+    disk.unmount();
 }

@@ -449,7 +449,7 @@ TEST_F (HostileServerTest, UpdateIntoAReadOnlyPluginFolderKeepsTheHistoryByteFor
     EXPECT_TRUE (after == installed);
 }
 
-TEST_F (HostileServerTest, HistoryFileThatCannotBeWrittenFailsTheJobAndKeepsTheOldOne)
+TEST_F (HostileServerTest, HistoryFileThatCannotBeWrittenAsksAndKeepsTheOldOne)
 {
     ASSERT_EQ (install ("VELTA-GOOD"), "") << logText();
     juce::MemoryBlock installed;
@@ -460,8 +460,12 @@ TEST_F (HostileServerTest, HistoryFileThatCannotBeWrittenFailsTheJobAndKeepsTheO
     ASSERT_TRUE (blocker.getChildFile ("in-the-way").create().wasOk());
     clearLog();
 
+    // the copy question with the system's text; Cancel ends the job
     auto result = runJob ([this] { return session->installProductUpdate (userName, password, "1.0", goodHistory); });
-    EXPECT_EQ (result, "History file could not be written - c:\\VST3/VELTA_GOOD.orv") << logText();
+    EXPECT_EQ (result, "ASTATUS101 Installation canceled") << logText();
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_EQ (questions[0], "MSG001;Is a directory;VELTA_GOOD.orv;VELTA_GOOD.orv");
+    EXPECT_TRUE (logText().contains ("History file could not be written: c:\\VST3/VELTA_GOOD.orv"));
     EXPECT_FALSE (logText().contains (" saved"));
 
     juce::MemoryBlock after;

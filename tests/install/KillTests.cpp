@@ -1,0 +1,352 @@
+#include "support/StoreTestBase.h"
+#include "support/TestEnvironment.h"
+#include "platform/PlatformRegistry.h"
+#include "platform/SystemEnvironment.h"
+#include "platform/WinePaths.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+/**
+    Jobs of the demo catalogue run in a process of their own (orvelant_job_child), which the
+    test stops at exact moments: after a chosen log line, or a little while after it, with
+    SIGKILL. The program is then started again (its start-up recovery runs), and every plug-in
+    folder and the repository must be, byte for byte, the release before the job or the one
+    after it, with no temporary file anywhere; then the same job runs to its end.
+*/
+class KillTest  : public StoreTestBase
+{
+protected:
+    using Snapshot = std::map<juce::String, juce::String>;
+
+    struct Job
+    {
+        const char* name;
+        juce::StringArray arguments;    // after the server, user, password and stage area
+        std::function<juce::String()> runHere;
+    };
+
+    struct Child
+    {
+        juce::String result, lastLine;
+        juce::StringArray lines;
+        bool killed = false;
+    };
+
+    void SetUp() override
+    {
+        auto demo = StoreServer::getDemoCatalogue();
+        ASSERT_TRUE (demo.isDirectory());
+        catalogueFolder = TestEnvironment::makeTempFolder ("demo-catalogue");
+        ASSERT_TRUE (demo.copyDirectoryTo (catalogueFolder));
+
+        auto catalogue = juce::JSON::parse (catalogueFolder.getChildFile ("catalogue.json"));
+        startStore (catalogue, "demo@orvelant.test", "Velvet-Heron-42");
+
+        settings.stageAreaPath = "c:\\Stage\\";
+        settings.uuid = "{0A1B}";
+        settings.vst2x64PluginPath = "c:\\VST2\\";
+        settings.vst3x64PluginPath = "c:\\VST3\\";
+        settings.vst3x86PluginPath = "c:\\VST3 x86\\";
+        settings.aaxx64PluginPath = "c:\\AAX\\";
+        settings.s4RepositoryPath = "c:\\Repo\\";
+        settings.aaxPresetsPath = "c:\\Presets\\";
+        settings.system32Path = "c:\\Windows\\SysWOW64\\";
+        settings.system64Path = "c:\\Windows\\Sysnative\\";
+        settings.engineType = 1;
+        initialSettings = settings;
+
+        logInWithPassword();
+        session->setMessageCallback ([] (void*, Session& s, const juce::String&) { s.answerMessage (Session::answerCancel); });
+        session->setMessageContext (nullptr, 0);
+    }
+
+    /** Runs a job in its own process; with killAt > 0 it is killed after that many log lines
+        (and delayMicros after the last line was let through, when not 0). */
+    Child runChild (const juce::StringArray& arguments, int killAt = 0, int delayMicros = 0,
+                    const std::function<void (int, const juce::String&)>& onLine = {})
+    {
+        juce::StringArray all { ORVELANT_JOB_CHILD, settings.url, settings.userName, settings.password,
+                                initialSettings.stageAreaPath };
+        all.addArray (arguments);
+
+        std::vector<std::string> storage;
+        for (auto& a : all)
+            storage.push_back (a.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& s : storage)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        int toChild[2], fromChild[2];
+        EXPECT_EQ (pipe2 (toChild, O_CLOEXEC), 0);
+        EXPECT_EQ (pipe2 (fromChild, O_CLOEXEC), 0);
+
+        auto pid = fork();
+
+        if (pid == 0)
+        {
+            dup2 (toChild[0], 0);
+            dup2 (fromChild[1], 1);
+            execv (argv[0], argv.data());
+            _exit (127);
+        }
+
+        close (toChild[0]);
+        close (fromChild[1]);
+
+        Child child;
+        FILE* output = fdopen (fromChild[0], "r");
+        char* line = nullptr;
+        size_t capacity = 0;
+
+        while (getline (&line, &capacity, output) > 0)
+        {
+            auto text = juce::String::fromUTF8 (line).trimEnd();
+            child.lines.add (text);
+            child.lastLine = text;
+
+            if (text.startsWith ("RESULT:"))
+                child.result = text.substring (7);
+
+            if (onLine)
+                onLine (child.lines.size(), text);
+
+            if (killAt > 0 && child.lines.size() == killAt)
+            {
+                if (delayMicros > 0)
+                {
+                    char go = 1;
+                    (void) ::write (toChild[1], &go, 1);
+                    usleep ((useconds_t) delayMicros);
+                }
+
+                kill (pid, SIGKILL);
+                child.killed = true;
+                break;
+            }
+
+            char go = 1;
+            (void) ::write (toChild[1], &go, 1);
+        }
+
+        free (line);
+        close (toChild[1]);
+        fclose (output);
+
+        int status = 0;
+        waitpid (pid, &status, 0);
+
+        // a kill after the job's last line finds the program gone already
+        if (child.killed && WIFEXITED (status))
+            child.killed = false;
+
+        return child;
+    }
+
+    /** Every file of the folders that jobs change, with the MD5 of its bytes. */
+    static Snapshot snapshot()
+    {
+        Snapshot files;
+        auto driveC = WinePaths::getDriveC();
+
+        for (auto* folder : { "VST2", "VST3", "AAX", "Repo", "Presets", "Program Files", "Program Files (x86)", "Windows" })
+        {
+            auto root = driveC.getChildFile (folder);
+
+            for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+                files[entry.getFile().getRelativePathFrom (driveC)] = juce::MD5 (entry.getFile()).toHexString();
+        }
+
+        return files;
+    }
+
+    /** Temporary files of checked writes, downloads and patches anywhere in the prefix. */
+    static juce::StringArray leftovers()
+    {
+        juce::StringArray found;
+        auto driveC = WinePaths::getDriveC();
+
+        for (const auto& entry : juce::RangedDirectoryIterator (driveC, true, "*", juce::File::findFiles))
+        {
+            auto name = entry.getFile().getFileName();
+            auto path = entry.getFile().getRelativePathFrom (driveC);
+
+            if (name.endsWithIgnoreCase (".orv.temp") || name.endsWithIgnoreCase (".tmp")
+                 || name.endsWithIgnoreCase (".orv_bck") || path.contains ("VST3Resources")
+                 || path.containsIgnoreCase ("{0A1B}temp") || path.contains ("Journal"))
+                found.add (path);
+        }
+
+        return found;
+    }
+
+    /** The whole prefix, to start each moment from the same world. */
+    void saveWorld (const juce::File& copy)
+    {
+        copy.deleteRecursively();
+        ASSERT_TRUE (TestEnvironment::getPrefix().copyDirectoryTo (copy));
+    }
+
+    void restoreWorld (const juce::File& copy)
+    {
+        TestEnvironment::getPrefix().deleteRecursively();
+        ASSERT_TRUE (copy.copyDirectoryTo (TestEnvironment::getPrefix()));
+        settings = initialSettings;
+    }
+
+    /** The program's start after the kill: returns what the user is told. */
+    juce::String startAgain()
+    {
+        Session restarted (&settings, {});
+        return restarted.recoverInterruptedJob();
+    }
+
+    static const char* describe (const Snapshot& now, const Snapshot& before, const Snapshot& after)
+    {
+        return now == before ? "old release" : now == after ? "new release" : "MIXED";
+    }
+
+    SettingsBlock initialSettings;
+};
+
+TEST_F (KillTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewRelease)
+{
+    auto world = TestEnvironment::makeTempFolder ("world");
+    const char* raven = "c:\\VST3\\VELTA_RAVEN.orv";
+
+    auto ravenInstall = [this] { session->setProductKind (false, false, false, false);
+                                 return runJob ([this] { return session->installProduct (settings.userName, settings.password,
+                                                                                          "VELTA-RAVEN", 0x8406, 0x8406); }); };
+    auto sorvexInstall = [this] { session->setProductKind (false, true, false, false);
+                                  return runJob ([this] { return session->installProduct (settings.userName, settings.password,
+                                                                                           "SORVEX-S4", 0x4406, 0x4406); }); };
+
+    // Each job starts from the world the one before left (and is killed in copies of it).
+    const Job jobs[] = {
+        { "install Velta with engine and runtime", { "install", "VELTA-RAVEN", "33798" }, ravenInstall },
+        { "downgrade Velta 1.10 to 1.8", { "update", "1.8", raven },
+          [&] { session->setProductKind (false, false, false, false);
+                return runJob ([&] { return session->installProductUpdate (settings.userName, settings.password, "1.8", raven); }); } },
+        { "uninstall Velta", { "uninstall", raven },
+          [&] { session->setProductKind (false, false, false, false);
+                return runJob ([&] { return session->uninstall (settings.userName, settings.password, raven); }); } },
+        { "install Sorvex library", { "install", "SORVEX-S4", "17414", "sorvex" }, sorvexInstall },
+    };
+
+    juce::StringArray table { "job | kill after line | delay us | line | after restart | user told" };
+    int count = 0;
+
+    for (auto& job : jobs)
+    {
+        SCOPED_TRACE (job.name);
+        saveWorld (world);
+        auto before = snapshot();
+
+        // the reference run: the whole job, its number of log lines and the world after it
+        auto reference = runChild (job.arguments);
+        ASSERT_EQ (reference.result, "") << job.name;
+        auto after = snapshot();
+        ASSERT_NE (before, after);
+        auto afterWorld = TestEnvironment::makeTempFolder ("after");
+        saveWorld (afterWorld);
+
+        // The moments: spread over the whole job (request, download, unpack), then the lines
+        // of the placement (copies, deletes, engine, history) more densely, some of them a
+        // little while after the line so the kill lands inside the write that follows, and
+        // after the job's last line.
+        const auto total = reference.lines.size();
+        juce::Array<std::pair<int, int>> moments;
+
+        for (int k = 1; k <= 3; ++k)
+            moments.add ({ total * k / 4, 0 });
+
+        juce::Array<int> placement;
+
+        for (int i = 0; i < total; ++i)
+            for (auto* start : { "Installing file", "Deleting file", "History file", "Session::installEngineDependencyComponent",
+                                 "Session::installComponent" })
+                if (reference.lines[i].startsWith (start))
+                    placement.addIfNotAlreadyThere (i + 1);
+
+        for (int k = 0; k < 5 && ! placement.isEmpty(); ++k)
+            moments.add ({ placement[placement.size() * k / 5], (k % 2) * 300 });
+
+        moments.add ({ placement.getLast(), 2000 });
+        moments.add ({ total, 0 });
+
+        for (auto& [line, delay] : moments)
+        {
+            restoreWorld (world);
+
+            auto child = runChild (job.arguments, line, delay);
+            auto told = startAgain();
+            auto now = snapshot();
+            auto outcome = describe (now, before, after);
+            ++count;
+
+            table.add (juce::String (job.name) + " | " + juce::String (line) + "/" + juce::String (total)
+                       + " | " + juce::String (delay) + " | " + child.lastLine.substring (0, 60)
+                       + " | " + outcome + " | " + (told.isNotEmpty() ? "restored" : "-"));
+
+            EXPECT_NE (juce::String (outcome), "MIXED") << "killed after line " << line << ": " << child.lastLine;
+            EXPECT_TRUE (told.isEmpty() || now == before) << "told of a restore that did not happen";
+            EXPECT_TRUE (told.isEmpty() || told.contains ("has been restored to the release that was installed before")) << told;
+            EXPECT_TRUE (leftovers().isEmpty()) << leftovers().joinIntoString ("\n");
+
+            // the same job again, to its end, when the kill took it back
+            if (now == before)
+            {
+                clearLog();
+                EXPECT_EQ (job.runHere(), "") << logText();
+                EXPECT_EQ (juce::String (describe (snapshot(), before, after)), "new release") << "after line " << line;
+            }
+        }
+
+        restoreWorld (afterWorld);
+    }
+
+    std::printf ("\nKill moments and outcomes (%d):\n%s\n", count, table.joinIntoString ("\n").toRawUTF8());
+    EXPECT_GE (count, 20);
+}
+
+TEST_F (KillTest, ASecondProgramNeitherPurgesTheRunningJobNorStartsOne)
+{
+    juce::File workFolder;
+    Child child;
+    juce::String told, refused;
+    int requestsBefore = 0, requestsAfter = 0;
+    bool workFolderKept = false;
+
+    // the first program is held while it places its files; the second starts meanwhile
+    child = runChild ({ "install", "VELTA-RAVEN", "33798" }, 0, 0, [&] (int, const juce::String& line)
+    {
+        if (! line.startsWith ("Installing file ") || told.isNotEmpty() || refused.isNotEmpty())
+            return;
+
+        auto files = WinePaths::getDriveC().getChildFile ("Stage").findChildFiles (juce::File::findFiles, true, "*");
+        told = startAgain() + "(start-up done)";
+        workFolderKept = files.size() == WinePaths::getDriveC().getChildFile ("Stage").findChildFiles (juce::File::findFiles, true, "*").size();
+
+        requestsBefore = store.getRequestLog().size();
+        refused = runJob ([this] { return session->installProduct (settings.userName, settings.password, "VELTA-RAVEN", 0x8406, 0x8406); });
+        requestsAfter = store.getRequestLog().size();
+    });
+
+    EXPECT_EQ (told, "(start-up done)") << "nothing to restore: the running job is not undone";
+    EXPECT_TRUE (workFolderKept) << "the start-up purge left the running job's files alone";
+    EXPECT_EQ (refused, juce::String (Session::anotherInstanceInstalling));
+    EXPECT_EQ (requestsAfter, requestsBefore) << "the refused job sent nothing";
+
+    // the first program finishes normally
+    EXPECT_EQ (child.result, "");
+    EXPECT_EQ (Session::readHistoryReleaseId ("c:\\VST3\\VELTA_RAVEN.orv"), "1.10");
+    EXPECT_TRUE (leftovers().isEmpty()) << leftovers().joinIntoString ("\n");
+}
