@@ -193,7 +193,7 @@ void Orvelant::loadFonts()
     }
 }
 
-juce::Image Orvelant::makePlainSkinImage (juce::Rectangle<int> size)
+juce::Image Orvelant::makePlainSkinImage (juce::Rectangle<int> size, const juce::String& label)
 {
     // (no skin image is larger than the window it sits in)
     if (size.isEmpty() || size.getWidth() > 4096 || size.getHeight() > 1024)
@@ -204,6 +204,11 @@ juce::Image Orvelant::makePlainSkinImage (juce::Rectangle<int> size)
     g.fillAll (juce::Colour (211, 211, 211));
     g.setColour (juce::Colour (128, 128, 128));
     g.drawRect (image.getBounds(), 1);
+
+    // The image's name says what the button does, where it fits.
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::jlimit (8.0f, 14.0f, (float) size.getHeight() * 0.6f));
+    g.drawFittedText (label, image.getBounds().reduced (2), juce::Justification::centred, 1, 1.0f);
     return image;
 }
 
@@ -229,7 +234,7 @@ void Orvelant::loadSkinImages()
         if (! image.isValid())
         {
             log ("Skin image damaged, drawn plain instead: " + settings.skinFolder + name + " (" + error + ")");
-            image = makePlainSkinImage (PictureDecoder::readDeclaredSize (file));
+            image = makePlainSkinImage (PictureDecoder::readDeclaredSize (file), name.upToLastOccurrenceOf (".", false, false));
         }
 
         skinImages.add (image);

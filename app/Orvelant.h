@@ -444,8 +444,9 @@ private:
     void loadSkinImages();
 
     /** What stands in for a skin image that could not be decoded: a light grey face with a grey
-        outline, as large as the file's header says (24 x 24 when it can't say). */
-    static juce::Image makePlainSkinImage (juce::Rectangle<int> size);
+        outline and the label where it fits, as large as the file's header says (24 x 24 when it
+        can't say). */
+    static juce::Image makePlainSkinImage (juce::Rectangle<int> size, const juce::String& label);
     static void logCallback (void* context, const juce::String& message);
 
     LogFile logFile { settings.logFile };
