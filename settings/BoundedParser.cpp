@@ -45,6 +45,8 @@ namespace
         std::vector<OpenElement> open;
         std::vector<std::unique_ptr<juce::XmlElement>> pending;
         std::unordered_map<std::string, juce::Identifier> names;
+        std::string lastName;
+        juce::Identifier lastIdentifier;
         juce::MemoryOutputStream text;
         String error;
 
@@ -59,11 +61,19 @@ namespace
         /** The pooled name, or an invalid one (and the parse stopped) past the bound. */
         juce::Identifier nameOf (const XML_Char* name)
         {
+            // Siblings mostly repeat the name before them.
+            if (lastName == name)
+                return lastIdentifier;
+
             std::string key (name);
             auto found = names.find (key);
 
             if (found != names.end())
-                return found->second;
+            {
+                lastName = std::move (key);
+                lastIdentifier = found->second;
+                return lastIdentifier;
+            }
 
             if ((int) names.size() >= BoundedParser::maxDistinctNames)
             {
@@ -72,7 +82,9 @@ namespace
             }
 
             juce::Identifier pooled (String::fromUTF8 (name));
-            names.emplace (std::move (key), pooled);
+            names.emplace (key, pooled);
+            lastName = std::move (key);
+            lastIdentifier = pooled;
             return pooled;
         }
 
