@@ -345,27 +345,44 @@ bool SecretMaskingInputStream::stepField (char c)
             output += c;
 
             if (c == '>')
+            {
                 field = previousByte == '/' ? Field::none : Field::xmlText;
+                valueMasked = false;
+                trailingBlanks.clear();
+            }
 
             previousByte = c;
             return true;
 
         case Field::xmlText:
+            // The blanks around the value stay, so that the file keeps its layout.
             if (c == '<')
                 field = Field::xmlTextAfterLess;
+            else if (! isBlank (c))
+                maskXmlValue();
+            else if (! valueMasked)
+                output += c;
+            else if (trailingBlanks.size() < 64)
+                trailingBlanks += c;
 
             return true;
 
         case Field::xmlTextAfterLess:
             if (c == '/')
             {
-                output += replacement;
+                if (! valueMasked)
+                    output += replacement;
+
+                output += trailingBlanks;
                 output += "</";
                 field = Field::none;
             }
-            else if (c != '<')
+            else
             {
-                field = Field::xmlText;
+                maskXmlValue();     // (the '<' before was part of the value)
+
+                if (c != '<')
+                    field = Field::xmlText;
             }
 
             return true;
@@ -374,6 +391,15 @@ bool SecretMaskingInputStream::stepField (char c)
         default:
             return false;
     }
+}
+
+void SecretMaskingInputStream::maskXmlValue()
+{
+    if (! valueMasked)
+        output += replacement;
+
+    valueMasked = true;
+    trailingBlanks.clear();
 }
 
 void SecretMaskingInputStream::fill()
@@ -453,7 +479,10 @@ void SecretMaskingInputStream::fill()
     // A value cut off by the end of the text is masked all the same.
     if (sourceEnded && pending.empty() && field != Field::none)
     {
-        if (field != Field::jsonAfterName && field != Field::jsonAfterColon && field != Field::xmlTag)
+        const bool xmlValue = field == Field::xmlText || field == Field::xmlTextAfterLess;
+
+        if (field != Field::jsonAfterName && field != Field::jsonAfterColon && field != Field::xmlTag
+             && ! (xmlValue && valueMasked))
             output += replacement;
 
         field = Field::none;

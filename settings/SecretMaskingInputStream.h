@@ -64,6 +64,7 @@ private:
     size_t matchSecret (size_t at) const;
     size_t matchFieldStart (size_t at);
     bool stepField (char c);
+    void maskXmlValue();
 
     juce::File file;
     std::unique_ptr<juce::InputStream> source;
@@ -74,6 +75,8 @@ private:
     bool startsMatch[256] = {};
     Field field = Field::none;
     char previousByte = 0;
+    bool valueMasked = false;
+    std::string trailingBlanks;
     std::string pending, output;
     mutable std::vector<size_t> matchPositions, nextPositions;   // (kept to spare allocations)
     size_t outputStart = 0;

@@ -119,7 +119,7 @@ TEST (SecretMasking, PasswordFieldsAreMaskedWhateverTheyHold)
     struct Case { const char* name; std::string data; std::string expected; };
 
     const Case cases[] = {
-        { "XML element",       "<A>x</A><PASSWORD> b2xkLXBhc3M= </PASSWORD><B>y</B>", "<A>x</A><PASSWORD>********</PASSWORD><B>y</B>" },
+        { "XML element",       "<A>x</A><PASSWORD> b2xkLXBhc3M= </PASSWORD><B>y</B>", "<A>x</A><PASSWORD> ******** </PASSWORD><B>y</B>" },
         { "empty element",     "<PASSWORD></PASSWORD>",                               "<PASSWORD>********</PASSWORD>" },
         { "self-closing",      "<PASSWORD/><PASSWORDS>k</PASSWORDS>",                 "<PASSWORD/><PASSWORDS>k</PASSWORDS>" },
         { "attributes",        "<Password kind=\"b\">a<b>c</Password>",               "<Password kind=\"b\">********</Password>" },
