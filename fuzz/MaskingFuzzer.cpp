@@ -3,8 +3,8 @@
 // PASSWORD element or member; the text is then handed to the stream in pieces of random sizes
 // and read back in pieces of random sizes. Neither may ever come out as it went in.
 //
-// Input: byte 0 the secret's form, byte 1 the field's form, bytes 2-3 where both go (as a share
-// of the text), bytes 4-7 the sizes of the pieces; the rest is the surrounding text.
+// Input: byte 0 the secret's form, byte 1 the field's form, byte 2 where the secret goes (as a share
+// of the text), the field opening it, bytes 4-7 the sizes of the pieces; the rest is the surrounding text.
 
 #include "FuzzSupport.h"
 #include "settings/SecretMaskingInputStream.h"
@@ -74,13 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto secretAt = text.size() * data[2] / 256;
     text.insert (secretAt, secretForm);
-    auto fieldAt = text.size() * data[3] / 256;
-
-    // (the field goes before or after the secret, never into it)
-    if (fieldAt > secretAt && fieldAt < secretAt + secretForm.size())
-        fieldAt = secretAt + secretForm.size();
-
-    text.insert (fieldAt, fieldForm);
+    // The field opens the text: planted inside another JSON string, its opening quote would end
+    // that string and the text would be no document a writer makes.
+    text.insert (0, fieldForm);
 
     SecretMaskingInputStream in (std::make_unique<PiecewiseStream> (text, data[4], data[5]),
                                  juce::StringArray (juce::String::fromUTF8 (secretText)), juce::StringArray ("PASSWORD"));
