@@ -8,6 +8,7 @@
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "ui/OrvelantStrip.h"
+#include "ui/PictureDecoder.h"
 #include "ui/ProductInfoStrip.h"
 #include "settings/AppFolders.h"
 #include "settings/SettingsFile.h"
@@ -205,13 +206,52 @@ void Orvelant::loadFonts()
     }
 }
 
+juce::Image Orvelant::makePlainSkinImage (juce::Rectangle<int> size, const juce::String& label)
+{
+    // (no skin image is larger than the window it sits in)
+    if (size.isEmpty() || size.getWidth() > 4096 || size.getHeight() > 1024)
+        size = { 24, 24 };
+
+    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (211, 211, 211));
+    g.setColour (juce::Colour (128, 128, 128));
+    g.drawRect (image.getBounds(), 1);
+
+    // The image's name says what the button does, where it fits.
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::jlimit (8.0f, 14.0f, (float) size.getHeight() * 0.6f));
+    g.drawFittedText (label, image.getBounds().reduced (2), juce::Justification::centred, 1, 1.0f);
+    return image;
+}
+
 void Orvelant::loadSkinImages()
 {
     skinImages.clear();
 
-    // A missing image stays empty; whatever shows it then draws nothing.
+    // A missing image stays empty; whatever shows it then draws nothing. A damaged one is
+    // replaced by a plain drawn one, so that its button can still be seen and pressed.
     for (auto& name : skinImageNames)
-        skinImages.add (juce::ImageFileFormat::loadFrom (WinePaths::toHost (settings.skinFolder + name)));
+    {
+        auto file = WinePaths::toHost (settings.skinFolder + name);
+
+        if (! file.existsAsFile())
+        {
+            skinImages.add ({});
+            continue;
+        }
+
+        juce::String error;
+        auto image = PictureDecoder::decodeFile (file, &error);
+
+        if (! image.isValid())
+        {
+            log ("Skin image damaged, drawn plain instead: " + settings.skinFolder + name + " (" + error + ")");
+            image = makePlainSkinImage (PictureDecoder::readDeclaredSize (file), name.upToLastOccurrenceOf (".", false, false));
+        }
+
+        skinImages.add (image);
+    }
 }
 
 juce::Image Orvelant::getSkinImage (const juce::String& fileName) const

@@ -457,6 +457,11 @@ private:
     void construct (const juce::String& programFolder);
     void loadFonts();
     void loadSkinImages();
+
+    /** What stands in for a skin image that could not be decoded: a light grey face with a grey
+        outline and the label where it fits, as large as the file's header says (24 x 24 when it
+        can't say). */
+    static juce::Image makePlainSkinImage (juce::Rectangle<int> size, const juce::String& label);
     static void logCallback (void* context, const juce::String& message);
 
     LogFile logFile { settings.logFile };

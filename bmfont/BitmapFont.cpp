@@ -1,5 +1,9 @@
 #include "BitmapFont.h"
 #include "settings/BoundedParser.h"
+#include "ui/PictureDecoder.h"
+
+#include <unordered_map>
+#include <vector>
 
 namespace juce
 {
@@ -126,17 +130,25 @@ bool BitmapFont::load (const File& file)
             page->file = p->getStringAttribute ("file");
 
             if (page->file.isNotEmpty())
-                page->image = ImageFileFormat::loadFrom (file.getParentDirectory().getChildFile (page->file));
+            {
+                String pictureError;
+                auto pageFile = file.getParentDirectory().getChildFile (page->file);
+                page->image = pageFile.existsAsFile() ? PictureDecoder::decodeFile (pageFile, &pictureError) : Image();
+
+                if (pictureError.isNotEmpty())
+                    log ("BitmapFont::load(): page " + page->file + ": " + pictureError);
+            }
         }
     }
 
     if (auto* chars = root->getChildByName ("chars"))
     {
+        // An absurd count is refused before the records are counted or read.
+        if (readInt (*chars, "count") > maxRecords)
+            return refuse ("too many glyphs (" + chars->getStringAttribute ("count") + ")");
+
         if (readInt (*chars, "count") != chars->getNumChildElements())
             return false;
-
-        if (chars->getNumChildElements() > maxRecords)
-            return refuse ("too many glyphs");
 
         for (auto* c : chars->getChildIterator())
         {
@@ -164,11 +176,17 @@ bool BitmapFont::load (const File& file)
 
     if (auto* kernings = root->getChildByName ("kernings"))
     {
+        if (readInt (*kernings, "count") > maxRecords)
+            return refuse ("too many kernings (" + kernings->getStringAttribute ("count") + ")");
+
         if (readInt (*kernings, "count") != kernings->getNumChildElements())
             return false;
 
-        if (kernings->getNumChildElements() > maxRecords)
-            return refuse ("too many kernings");
+        // The glyphs of each id, looked up once per kerning rather than searched.
+        std::unordered_map<int, std::vector<Glyph*>> glyphsById;
+
+        for (auto* glyph : glyphs)
+            glyphsById[glyph->id].push_back (glyph);
 
         for (auto* k : kernings->getChildWithTagNameIterator ("kerning"))
         {
@@ -177,8 +195,10 @@ bool BitmapFont::load (const File& file)
             if (! inRange (kerning.amount, -maxCoordinate, maxCoordinate))
                 return refuse ("kerning amount " + String (kerning.amount) + " out of range");
 
-            for (auto* glyph : glyphs)
-                if (glyph->id == kerning.second)
+            auto found = glyphsById.find (kerning.second);
+
+            if (found != glyphsById.end())
+                for (auto* glyph : found->second)
                     glyph->kernings.add (new Kerning (kerning));
         }
     }

@@ -25,6 +25,11 @@ namespace
         return line;
     }
 
+    juce::String notWindowsRefusal (const juce::String& componentPathId)
+    {
+        return "External installer refused - " + componentPathId + " is not a Windows program";
+    }
+
     /** The real path of an existing file or folder, links resolved; empty when there is none. */
     juce::String realPathOf (const juce::File& file)
     {
@@ -67,10 +72,20 @@ juce::String Session::checkInstallersCanStart (const juce::Array<const InstallIt
     for (auto* item : items)
     {
         auto program = findInstallerProgram (workFolder, item->componentPathId);
-        auto image = program == juce::File() ? WineLauncher::Image::notWindows : WineLauncher::readImage (program);
 
-        if (image == WineLauncher::Image::notWindows)
+        // (a missing one is refused when its turn comes)
+        if (program == juce::File())
             continue;
+
+        auto image = WineLauncher::readImage (program);
+
+        // Installers are Windows programs; a script or a native program is never started.
+        if (image == WineLauncher::Image::notWindows)
+        {
+            auto refusal = notWindowsRefusal (item->componentPathId);
+            log (refusal);
+            return refusal;
+        }
 
         juce::File loader;
 
@@ -94,6 +109,12 @@ juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem
     if (program == juce::File())
     {
         log ("External installer refused - not a file of the unpacked archive: " + programPath);
+        return "ASTATUS100";
+    }
+
+    if (WineLauncher::readImage (program) == WineLauncher::Image::notWindows)
+    {
+        log (notWindowsRefusal (item.componentPathId));
         return "ASTATUS100";
     }
 

@@ -462,8 +462,10 @@ public:
     juce::String registerSystemWideDescriptor (const InstallHeader& header, bool removal);
 
     /** Checks, before any installer of a product runs, that each of them can start: a Windows
-        installer needs Wine (and the loader of its word size). Empty when they all can, else the
-        user's text naming the Debian package to install; nothing runs then. */
+        installer needs Wine (and the loader of its word size), and anything that is not a Windows
+        program (a script, a native program) is refused. Empty when they all can, else the
+        user's text (naming the Debian package to install, or the refused file); nothing runs
+        then. */
     juce::String checkInstallersCanStart (const juce::Array<const InstallItem*>& items, const juce::String& workFolder);
 
     /** The installer program an item names: a file inside the work folder, or an invalid File

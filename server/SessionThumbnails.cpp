@@ -1,13 +1,12 @@
 #include "Session.h"
 #include "platform/WinePaths.h"
-
-#include <juce_graphics/juce_graphics.h>
+#include "ui/PictureDecoder.h"
 
 namespace
 {
     bool decodesAsImage (const void* data, size_t size)
     {
-        return size >= 5 && juce::ImageFileFormat::loadFrom (data, size).isValid();
+        return size >= 5 && PictureDecoder::decode (data, size).isValid();
     }
 }
 
@@ -43,7 +42,7 @@ void Session::downloadThumbnail (const juce::String& identifier)
 
     if (localFile.existsAsFile())
     {
-        if (juce::ImageFileFormat::loadFrom (localFile).isValid())
+        if (PictureDecoder::decodeFile (localFile).isValid())
             return;
 
         localFile.deleteFile();

@@ -3,6 +3,9 @@
 #include <expat.h>
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 using juce::String;
 
@@ -19,14 +22,31 @@ namespace
         return "nested deeper than " + String (BoundedParser::maxDepth) + " levels";
     }
 
-    /** Builds a JUCE element tree from expat's callbacks. */
+    /** Builds a JUCE element tree from expat's callbacks, in time linear in the text.
+
+        JUCE appends a child or an attribute by walking the whole list first, and pools every
+        tag and attribute name in one sorted array, so a naive builder takes quadratic time for
+        many siblings, attributes or distinct names. Here an element's children wait in a list
+        of their own while it is open and are handed over at its end, the last first, with
+        prependChildElement; attributes per element and distinct names per document are
+        bounded, and each distinct name is pooled once. */
     struct TreeBuilder
     {
         explicit TreeBuilder (XML_Parser p) : parser (p) {}
 
+        struct OpenElement
+        {
+            juce::XmlElement* element;
+            size_t firstChild;      // index in pending of the element's first child
+        };
+
         XML_Parser parser;
         std::unique_ptr<juce::XmlElement> root;
-        std::vector<juce::XmlElement*> open;
+        std::vector<OpenElement> open;
+        std::vector<std::unique_ptr<juce::XmlElement>> pending;
+        std::unordered_map<std::string, juce::Identifier> names;
+        std::string lastName;
+        juce::Identifier lastIdentifier;
         juce::MemoryOutputStream text;
         String error;
 
@@ -36,6 +56,36 @@ namespace
                 error = why;
 
             XML_StopParser (parser, XML_FALSE);
+        }
+
+        /** The pooled name, or an invalid one (and the parse stopped) past the bound. */
+        juce::Identifier nameOf (const XML_Char* name)
+        {
+            // Siblings mostly repeat the name before them.
+            if (lastName == name)
+                return lastIdentifier;
+
+            std::string key (name);
+            auto found = names.find (key);
+
+            if (found != names.end())
+            {
+                lastName = std::move (key);
+                lastIdentifier = found->second;
+                return lastIdentifier;
+            }
+
+            if ((int) names.size() >= BoundedParser::maxDistinctNames)
+            {
+                stop ("document uses more than " + String (BoundedParser::maxDistinctNames) + " different names");
+                return {};
+            }
+
+            juce::Identifier pooled (String::fromUTF8 (name));
+            names.emplace (key, pooled);
+            lastName = std::move (key);
+            lastIdentifier = pooled;
+            return pooled;
         }
 
         /** Text collected since the last tag becomes a text element, unless it is only whitespace. */
@@ -48,7 +98,7 @@ namespace
             text.reset();
 
             if (! open.empty() && content.containsNonWhitespaceChars())
-                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+                pending.emplace_back (juce::XmlElement::createTextElement (content));
         }
 
         static void XMLCALL startElement (void* data, const XML_Char* name, const XML_Char** attributes)
@@ -62,20 +112,37 @@ namespace
                 return;
             }
 
-            auto element = std::make_unique<juce::XmlElement> (String::fromUTF8 (name));
+            auto tag = b.nameOf (name);
+
+            if (tag.isNull())
+                return;
+
+            auto element = std::make_unique<juce::XmlElement> (tag);
 
             for (int i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
-                element->setAttribute (juce::Identifier (String::fromUTF8 (attributes[i])),
-                                       String::fromUTF8 (attributes[i + 1]));
+            {
+                if (i / 2 >= BoundedParser::maxAttributes)
+                {
+                    b.stop ("element " + tag.toString() + " has more than " + String (BoundedParser::maxAttributes) + " attributes");
+                    return;
+                }
+
+                auto attributeName = b.nameOf (attributes[i]);
+
+                if (attributeName.isNull())
+                    return;
+
+                element->setAttribute (attributeName, String::fromUTF8 (attributes[i + 1]));
+            }
 
             auto* raw = element.get();
 
             if (b.open.empty())
                 b.root = std::move (element);
             else
-                b.open.back()->addChildElement (element.release());
+                b.pending.push_back (std::move (element));
 
-            b.open.push_back (raw);
+            b.open.push_back ({ raw, b.pending.size() });
         }
 
         static void XMLCALL endElement (void* data, const XML_Char*)
@@ -83,8 +150,16 @@ namespace
             auto& b = *static_cast<TreeBuilder*> (data);
             b.flushText();
 
-            if (! b.open.empty())
-                b.open.pop_back();
+            if (b.open.empty())
+                return;
+
+            auto closing = b.open.back();
+            b.open.pop_back();
+
+            for (auto i = b.pending.size(); i > closing.firstChild; --i)
+                closing.element->prependChildElement (b.pending[i - 1].release());
+
+            b.pending.resize (closing.firstChild);
         }
 
         static void XMLCALL characters (void* data, const XML_Char* chars, int length)

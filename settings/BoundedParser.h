@@ -22,6 +22,13 @@ public:
     /** Arrays and objects, or elements, nested deeper than this are refused. */
     static constexpr int maxDepth = 128;
 
+    /** An XML element with more attributes than this is refused. */
+    static constexpr int maxAttributes = 64;
+
+    /** An XML document that uses more different element and attribute names than this is
+        refused (JUCE keeps every name it has seen in one sorted array). */
+    static constexpr int maxDistinctNames = 4096;
+
     /** The most digits a JSON number may have before its point, and in its exponent. */
     static constexpr int maxIntegerDigits = 18;
     static constexpr int maxExponentDigits = 8;

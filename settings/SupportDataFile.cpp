@@ -133,12 +133,13 @@ String SupportDataFile::create (juce::Time now)
         return {};
 
     auto secrets = getSecrets();
+    const juce::StringArray maskedFields (secretFieldName);
     juce::ZipFile::Builder builder;
 
     auto addText = [&] (const String& text, const String& storedName)
     {
         juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        builder.addEntry (new SecretMaskingInputStream (bytes, secrets), 9, storedName, now);
+        builder.addEntry (new SecretMaskingInputStream (bytes, secrets, maskedFields), 9, storedName, now);
     };
 
     // An unreadable file is left out: the builder would stop at it and leave a broken archive.
@@ -147,7 +148,7 @@ String SupportDataFile::create (juce::Time now)
         if (file.isSymbolicLink() || ! file.existsAsFile() || ! juce::FileInputStream (file).openedOk())
             return;
 
-        builder.addEntry (new SecretMaskingInputStream (file, secrets), level, storedName,
+        builder.addEntry (new SecretMaskingInputStream (file, secrets, maskedFields), level, storedName,
                           file.getLastModificationTime());
     };
 

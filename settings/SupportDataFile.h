@@ -17,7 +17,9 @@
     Files of sub-folders are stored under their bare name. Links are neither followed nor packed.
     No password, token or hash leaves the computer: every entry is filtered through
     SecretMaskingInputStream, which replaces them (clear, enciphered as the settings file keeps
-    the password, and escaped as JSON, XML and URLs write them) by "********".
+    the password, and escaped as JSON, XML and URLs write them) by "********". The PASSWORD
+    element or member of any file is masked whatever it holds: the settings file on disk may
+    still hold a password that was changed since, which no secret in memory describes.
 */
 class SupportDataFile
 {
@@ -49,6 +51,9 @@ public:
     std::function<bool (const juce::File&)> writeSystemReport;
 
     static constexpr const char* systemReportName = "system_report.nfo";
+
+    /** The element (XML) or member (JSON) whose value is masked in every entry. */
+    static constexpr const char* secretFieldName = "PASSWORD";
 
 private:
     const SettingsBlock& settings;

@@ -1,4 +1,5 @@
 #include "OrvelantStrip.h"
+#include "PictureDecoder.h"
 #include "app/Orvelant.h"
 #include "platform/WinePaths.h"
 #include "server/Session.h"
@@ -103,7 +104,7 @@ juce::Image OrvelantStrip::loadPicture (const juce::String& identifier) const
         return {};
 
     auto file = WinePaths::toHost (path);
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return file.existsAsFile() ? PictureDecoder::decodeFile (file) : juce::Image();
 }
 
 bool OrvelantStrip::isControllerBusy() const

@@ -1,4 +1,5 @@
 #include "UpdatesProductStrip.h"
+#include "PictureDecoder.h"
 #include "app/Orvelant.h"
 #include "install/HistoryFile.h"
 #include "install/JobThread.h"
@@ -52,7 +53,7 @@ UpdatesProductStrip::UpdatesProductStrip (int k, Orvelant& c, InstalledEntry& e)
         auto file = path.isNotEmpty() ? WinePaths::toHost (path) : juce::File();
 
         if (file.existsAsFile())
-            thumbnail.setImage (juce::ImageCache::getFromFile (file), Orvelant::normalOpacity,
+            thumbnail.setImage (PictureDecoder::decodeFile (file), Orvelant::normalOpacity,
                                 Orvelant::overOpacity, Orvelant::downOpacity);
     }
 

@@ -15,6 +15,7 @@
 #include "ui/DoubleLabelStrip.h"
 #include "ui/FilterBox.h"
 #include "ui/LineSeparator.h"
+#include "ui/PictureDecoder.h"
 #include "ui/ProductInfoStrip.h"
 #include "ui/SearchBoxStrip.h"
 #include "DialogDriver.h"
@@ -793,4 +794,97 @@ TEST_F (BrowseTest, MessageBoxLinksAreOpenedOnlyWhenTheyAreWebAddresses)
         box.openLink();
         EXPECT_EQ (opened.size(), c.opens ? 1 : 0) << c.line;
     }
+}
+
+//==============================================================================
+TEST_F (BrowseTest, DamagedPicturesNeitherCrashNorOutliveTheNextStart)
+{
+    // The store serves every other picture cut in half; the thumbnails folder holds cut copies of
+    // the others, as a transfer broken off by a full disk or a crash would leave them; one skin
+    // image is cut too.
+    store.stop();
+    auto catalogue = TestEnvironment::makeTempFolder ("cut-catalogue");
+    ASSERT_TRUE (StoreServer::getDemoCatalogue().copyDirectoryTo (catalogue));
+
+    auto pictures = catalogue.getChildFile ("media").findChildFiles (juce::File::findFiles, true, "*.png");
+    pictures.sort();
+    ASSERT_GE (pictures.size(), 4);
+
+    auto thumbnails = resources.getChildFile ("Thumbnails");
+    ASSERT_TRUE (thumbnails.createDirectory());
+
+    auto cutInHalf = [] (const juce::File& from, const juce::File& to)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (from.loadFileAsData (bytes));
+        ASSERT_TRUE (to.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    };
+
+    for (int i = 0; i < pictures.size(); ++i)
+        cutInHalf (pictures[i], i % 2 == 0 ? pictures[i] : thumbnails.getChildFile (pictures[i].getFileName()));
+
+    cutInHalf (resources.getChildFile ("Skin/purchased.png"), resources.getChildFile ("Skin/purchased.png"));
+
+    ASSERT_TRUE (store.start (catalogue));
+    writeSettings();
+
+    openLoggedIn();
+    auto& c = controller();
+    EXPECT_EQ (c.getCurrentView(), Orvelant::homeView);
+    EXPECT_FALSE (stripsOf<ChartStrip> (c, Orvelant::homeView).isEmpty()) << "the view shows";
+    EXPECT_TRUE (content().getButton (MainContentComponent::purchasedTab).isShowing());
+
+    auto log = logText();
+    EXPECT_TRUE (log.contains ("Invalid thumbnail not saved: ")) << log;
+    EXPECT_TRUE (log.contains ("Existing invalid thumbnail deleted: ")) << log;
+    EXPECT_TRUE (log.contains ("Skin image damaged, drawn plain instead: ")) << log;
+    EXPECT_TRUE (c.getSkinImage ("purchased.png").isValid()) << "the tab button still has a face";
+    save ("home-damaged-pictures.png");
+
+    // Every picture the chart named is whole or gone; cut copies of pictures nothing has named
+    // yet wait in the folder until something does.
+    auto chartPicturesAreWholeOrGone = [&]
+    {
+        int named = 0;
+
+        for (auto* section : controller().getChartTask().getSections())
+        {
+            for (auto* entry : section->entries)
+            {
+                for (auto& id : { entry->thumbId, entry->galleryId })
+                {
+                    if (id.isEmpty())
+                        continue;
+
+                    ++named;
+                    auto file = thumbnails.getChildFile (id.fromLastOccurrenceOf ("/", false, false));
+
+                    if (file.exists() && ! PictureDecoder::decodeFile (file).isValid())
+                        return false;
+                }
+            }
+        }
+
+        return named > 0;
+    };
+
+    EXPECT_TRUE (chartPicturesAreWholeOrGone());
+
+    // The next start finds nothing damaged left behind, and fetches whole what it deleted.
+    auto firstLog = c.getLogFile().getFile();
+    window.reset();
+    firstLog.deleteFile();
+
+    open (true);
+    ASSERT_TRUE (idle());
+    EXPECT_FALSE (stripsOf<ChartStrip> (controller(), Orvelant::homeView).isEmpty());
+    EXPECT_FALSE (logText().contains ("Existing invalid thumbnail deleted: ")) << logText();
+    EXPECT_TRUE (chartPicturesAreWholeOrGone());
+
+    int whole = 0;
+
+    for (int i = 1; i < pictures.size(); i += 2)
+        whole += PictureDecoder::decodeFile (thumbnails.getChildFile (pictures[i].getFileName())).isValid() ? 1 : 0;
+
+    EXPECT_GT (whole, 0) << "a deleted picture is fetched again";
 }

@@ -108,6 +108,8 @@ TEST_F (BitmapFontTest, MetricsNoFontHasAreRefusedWithTheReason)
         { "page count disagrees", xml.replace ("pages=\"1\"", "pages=\"2\""),                 "common pages=2 but 1 page elements" },
         { "huge size",           xml.replace ("size=\"12\"", "size=\"99999999\""),            "size 99999999 out of range" },
         { "huge kerning",        xml.replace ("amount=\"-1\"", "amount=\"-2147483648\""),     "kerning amount -2147483648 out of range" },
+        { "absurd kerning count", xml.replace ("<kernings count=\"1\">", "<kernings count=\"100000\">"), "too many kernings (100000)" },
+        { "absurd glyph count",  xml.replace ("<chars count=\"2\">", "<chars count=\"2000000000\">"), "too many glyphs (2000000000)" },
     };
 
     for (auto& c : cases)
@@ -124,6 +126,30 @@ TEST_F (BitmapFontTest, MetricsNoFontHasAreRefusedWithTheReason)
         ASSERT_EQ (1, logged.size()) << c.name;
         EXPECT_EQ (logged[0], "BitmapFont::load(): " + file.getFullPathName() + ": " + c.reason) << c.name;
     }
+}
+
+TEST_F (BitmapFontTest, ADamagedPageImageLeavesThePageEmptyAndIsLogged)
+{
+    auto description = FixtureFont::writeAscii (folder);
+    auto pageFile = folder.getChildFile ("ascii_0.png");
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (pageFile.loadFileAsData (whole));
+    ASSERT_TRUE (pageFile.replaceWithData (whole.getData(), whole.getSize() / 2));
+
+    juce::StringArray logged;
+    BitmapFont f;
+    f.setLogCallback ({ [] (void* context, const juce::String& m) { static_cast<juce::StringArray*> (context)->add (m); }, &logged });
+
+    ASSERT_TRUE (f.load (description));
+    EXPECT_FALSE (f.getPage (0)->image.isValid());
+    ASSERT_EQ (logged.size(), 1);
+    EXPECT_TRUE (logged[0].startsWith ("BitmapFont::load(): page ")) << logged[0];
+
+    // drawing with the empty page draws nothing and still advances
+    juce::Image image (juce::Image::RGB, 40, 20, true);
+    juce::Graphics g (image);
+    f.drawText (g, "abc", 0, 0);
+    EXPECT_GT (f.getStringWidth ("abc"), 0);
 }
 
 TEST_F (BitmapFontTest, VeryLongTextsMeasureAndHighlightWithinReach)

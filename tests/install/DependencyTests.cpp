@@ -1,6 +1,7 @@
 #include "support/StoreTestBase.h"
 #include "support/TestEnvironment.h"
 #include "install/HistoryFile.h"
+#include "install/InstallHeader.h"
 #include "platform/PlatformRegistry.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/WinePaths.h"
@@ -317,38 +318,36 @@ TEST_F (DependencyTest, DamagedFrameworkHistoryIsRecreated)
 }
 
 //==============================================================================
-TEST_F (DependencyTest, InstallerRunsSilentlyInTheWorkFolderAndOnlyItsOwnItemsRun)
+TEST_F (DependencyTest, InstallerThatIsNoWindowsProgramIsRefusedAndNeverRuns)
 {
-    ASSERT_EQ (install ("INSTALLER-PROBE", installerMask), "") << logText();
+    // The probe product's installers are shell scripts: started natively they would run.
+    auto result = install ("INSTALLER-PROBE", installerMask);
+    EXPECT_EQ (result, "External installer refused - INSTALLER/setup.exe is not a Windows program") << logText();
+    EXPECT_TRUE (logText().contains (result));
 
-    juce::StringArray runs;
-    probeFile.readLines (runs);
-    runs.removeEmptyStrings();
-    ASSERT_EQ (runs.size(), 1) << runs.joinIntoString ("\n") << "\n" << logText();
-
-    auto fields = juce::StringArray::fromTokens (runs[0], "|", {});
-    EXPECT_EQ (fields[0], "install");
-    EXPECT_EQ (juce::File (fields[1]).getFileName(), "{0A1B}temp0") << "started in the work folder";
-    EXPECT_TRUE (fields[1].contains ("INSTALLER-PROBE"));
-    EXPECT_EQ (fields[2], "/VERYSILENT");
-
-    EXPECT_FALSE (host ("c:\\Repo\\Tools").exists()) << "an exe item outside INSTALLER/ is neither run nor copied";
-    EXPECT_FALSE (host ("c:\\Repo\\INSTALLER").exists());
-    EXPECT_TRUE (host ("c:\\Repo\\INSTALLER-PROBE.orv").existsAsFile());
-    EXPECT_TRUE (cacheChanges.isEmpty()) << "only the system-wide installers report a descriptor";
-
-    // uninstalling runs the uninstaller alone
-    probeFile.deleteFile();
-    runs.clear();
-    auto result = runJob ([this] { return session->uninstall (settings.userName, settings.password, "c:\\Repo\\INSTALLER-PROBE.orv"); });
-    ASSERT_EQ (result, "") << logText();
-
-    probeFile.readLines (runs);
-    runs.removeEmptyStrings();
-    ASSERT_EQ (runs.size(), 1) << runs.joinIntoString ("\n");
-    EXPECT_TRUE (runs[0].startsWith ("uninstall|"));
-    EXPECT_TRUE (runs[0].endsWith ("|/VERYSILENT"));
+    EXPECT_FALSE (probeFile.exists()) << probeFile.loadFileAsString();
     EXPECT_FALSE (host ("c:\\Repo\\INSTALLER-PROBE.orv").exists());
+    EXPECT_FALSE (host ("c:\\Repo\\Tools").exists()) << "an exe item outside INSTALLER/ is neither run nor copied";
+    EXPECT_TRUE (cacheChanges.isEmpty());
+
+    // The check itself, for programs of other kinds; a missing one is left to its own refusal.
+    auto work = TestEnvironment::makeTempFolder ("not-windows");
+    juce::File ("/bin/true").copyFileTo (work.getChildFile ("native.exe"));
+    work.getChildFile ("script.exe").replaceWithText ("#!/bin/sh\nexit 0\n");
+    work.getChildFile ("empty.exe").create();
+    work.getChildFile ("mz-only.exe").replaceWithText ("MZ");
+
+    for (auto* name : { "native.exe", "script.exe", "empty.exe", "mz-only.exe", "missing.exe" })
+    {
+        InstallItem item;
+        item.componentPathId = name;
+        juce::Array<const InstallItem*> items { &item };
+        auto refusal = session->checkInstallersCanStart (items, WinePaths::toWindows (work) + "\\");
+
+        auto expected = juce::String (name) == "missing.exe" ? juce::String()
+                                                             : "External installer refused - " + juce::String (name) + " is not a Windows program";
+        EXPECT_EQ (refusal, expected) << name;
+    }
 }
 
 TEST_F (DependencyTest, InstallerThatCannotStartIsReportedWithItsCommandLine)

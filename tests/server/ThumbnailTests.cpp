@@ -20,7 +20,14 @@ TEST_F (Thumbnails, AreStoredUnderTheFileNameAndFetchedWithTheWholeIdentifier)
 
 TEST_F (Thumbnails, InvalidAnswersAreNotSaved)
 {
-    const char* identifiers[] = { "broken/page.png", "broken/empty.png", "missing/none.png" };
+    // A picture cut short by the store, and one with a flipped byte in its data.
+    auto picture = makePng (40, 30, juce::Colours::green);
+    writeCatalogueFile ("media/broken/cut.png", juce::MemoryBlock (picture.getData(), picture.getSize() / 2));
+    auto flipped = picture;
+    flipped[flipped.getSize() - 20] = (char) (flipped[flipped.getSize() - 20] ^ 0x55);
+    writeCatalogueFile ("media/broken/flipped.png", flipped);
+
+    const char* identifiers[] = { "broken/page.png", "broken/empty.png", "missing/none.png", "broken/cut.png", "broken/flipped.png" };
 
     for (auto* identifier : identifiers)
     {
@@ -30,22 +37,30 @@ TEST_F (Thumbnails, InvalidAnswersAreNotSaved)
         EXPECT_TRUE (logText().contains ("Invalid thumbnail not saved: ")) << identifier;
     }
 
-    EXPECT_EQ (store.getRequestLog().size(), 3);
+    EXPECT_EQ (store.getRequestLog().size(), 5);
 }
 
 TEST_F (Thumbnails, AnInvalidLocalFileIsDeletedNotReplaced)
 {
     auto local = thumbnailsFolder.getChildFile ("thumb.png");
-    ASSERT_TRUE (local.replaceWithText ("garbage"));
 
-    session->downloadThumbnail ("products/2024/thumb.png");
-    EXPECT_FALSE (local.exists());
-    EXPECT_TRUE (store.getRequestLog().isEmpty());
-    EXPECT_TRUE (logText().contains ("Existing invalid thumbnail deleted: "));
+    // Text, and the stored picture itself cut short (as a broken-off write leaves it).
+    for (auto damaged : { juce::MemoryBlock ("garbage", 7), juce::MemoryBlock (pictureData.getData(), pictureData.getSize() - 13) })
+    {
+        store.clearRequestLog();
+        clearLog();
+        ASSERT_TRUE (local.replaceWithData (damaged.getData(), damaged.getSize()));
 
-    // the next mention fetches it again
-    session->downloadThumbnail ("products/2024/thumb.png");
-    EXPECT_TRUE (local.existsAsFile());
+        session->downloadThumbnail ("products/2024/thumb.png");
+        EXPECT_FALSE (local.exists());
+        EXPECT_TRUE (store.getRequestLog().isEmpty());
+        EXPECT_TRUE (logText().contains ("Existing invalid thumbnail deleted: "));
+
+        // the next mention fetches it again
+        session->downloadThumbnail ("products/2024/thumb.png");
+        EXPECT_TRUE (local.existsAsFile());
+        EXPECT_EQ (store.getRequestLog().size(), 1);
+    }
 }
 
 TEST_F (Thumbnails, IdentifiersThatNameNoFileAreIgnored)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
 #include "platform/WinePaths.h"
@@ -114,6 +118,117 @@ TEST (BoundedParser, XmlTreeIsWhatTheDocumentsExpect)
     EXPECT_EQ (settings->getChildByName ("PLUGINPATH")->getStringAttribute ("VALUE"), "c:\\x <1>");
     EXPECT_EQ (settings->getChildByName ("PLUGINPATH")->getStringAttribute ("ACTIVE"), "0");
     EXPECT_EQ (settings->getChildByName ("X")->getAllSubText(), "<raw>");
+}
+
+namespace
+{
+    /** Parses on a thread of its own and waits for it generously: a reader that takes time
+        quadratic in the number of siblings runs for many minutes on these texts, and the test
+        then fails instead of hanging the run. */
+    struct BoundedParse
+    {
+        struct Outcome
+        {
+            std::unique_ptr<juce::XmlElement> root;
+            String error;
+            std::atomic<bool> done { false };
+        };
+
+        explicit BoundedParse (String text)
+        {
+            std::thread ([o = outcome, t = std::move (text)]
+            {
+                o->root = BoundedParser::parseXml (t, o->error);
+                o->done = true;
+            }).detach();
+        }
+
+        bool finishedWithin (int seconds)
+        {
+            for (int waited = 0; waited < seconds * 100 && ! outcome->done; ++waited)
+                juce::Thread::sleep (10);
+
+            return outcome->done;
+        }
+
+        std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    };
+}
+
+TEST (BoundedParser, ManySiblingsParseInOrder)
+{
+    juce::MemoryOutputStream text;
+    text << "<ITEMS>";
+
+    for (int i = 0; i < 1000000; ++i)
+        text << ((i % 100000) == 0 ? "<b n=\"" + String (i) + "\"/>" : String ("<a/>"));
+
+    text << "tail</ITEMS>";
+
+    BoundedParse parse (text.toString());
+    ASSERT_TRUE (parse.finishedWithin (60)) << "1,000,000 siblings";
+    auto& root = parse.outcome->root;
+    ASSERT_NE (root, nullptr) << parse.outcome->error;
+    EXPECT_EQ (root->getNumChildElements(), 1000001);
+
+    // the children keep their order, the text last
+    int index = 0;
+    for (auto* child : root->getChildIterator())
+    {
+        if (child->hasTagName ("b"))
+        {
+            EXPECT_EQ (child->getIntAttribute ("n"), index);
+        }
+
+        ++index;
+    }
+
+    EXPECT_TRUE (root->getChildElement (1000000)->isTextElement());
+    EXPECT_EQ (root->getAllSubText(), "tail");
+}
+
+TEST (BoundedParser, AttributeAndNameCountsAreBounded)
+{
+    struct Case { const char* name; int count; bool ok; const char* errorStart; };
+    const Case cases[] = {
+        { "attributes within the bound", BoundedParser::maxAttributes,        true,  "" },
+        { "one attribute too many",      BoundedParser::maxAttributes + 1,    false, "XML element e has more than 64 attributes" },
+        { "80,000 attributes",           80000,                               false, "XML element e has more than 64 attributes" },
+        { "200,000 different names",     -200000,                             false, "XML document uses more than 4096 different names" } };
+
+    for (auto& c : cases)
+    {
+        juce::MemoryOutputStream text;
+
+        if (c.count > 0)
+        {
+            text << "<e";
+
+            for (int i = 0; i < c.count; ++i)
+                text << " a" << i << "=\"" << i << "\"";
+
+            text << "/>";
+        }
+        else
+        {
+            text << "<r>";
+
+            for (int i = 0; i < -c.count; ++i)
+                text << "<n" << i << "/>";
+
+            text << "</r>";
+        }
+
+        BoundedParse parse (text.toString());
+        ASSERT_TRUE (parse.finishedWithin (60)) << c.name;
+        EXPECT_EQ (parse.outcome->root != nullptr, c.ok) << c.name;
+        EXPECT_TRUE (parse.outcome->error.startsWith (c.errorStart)) << c.name << ": " << parse.outcome->error;
+
+        if (c.ok)
+        {
+            EXPECT_EQ (parse.outcome->root->getStringAttribute ("a" + String (c.count - 1)), String (c.count - 1));
+        }
+    }
 }
 
 TEST (BoundedParser, Utf8CheckRefusesWhatJuceWouldReadPast)

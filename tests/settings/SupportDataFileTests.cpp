@@ -6,6 +6,7 @@
 #include "settings/LogFile.h"
 #include "settings/PasswordCipher.h"
 #include "settings/SecretMaskingInputStream.h"
+#include "settings/SettingsFile.h"
 #include "settings/SupportDataFile.h"
 #include "support/TestEnvironment.h"
 
@@ -16,9 +17,9 @@ using juce::StringArray;
 
 namespace
 {
-    std::string masked (const std::string& data, const StringArray& secrets)
+    std::string masked (const std::string& data, const StringArray& secrets, const StringArray& fields = {})
     {
-        auto block = SecretMaskingInputStream::mask (juce::MemoryBlock (data.data(), data.size()), secrets);
+        auto block = SecretMaskingInputStream::mask (juce::MemoryBlock (data.data(), data.size()), secrets, fields);
         return std::string (static_cast<const char*> (block.getData()), block.getSize());
     }
 
@@ -86,6 +87,66 @@ TEST (SecretMasking, ReplacesEverySecretWhereverTheChunksEnd)
     EXPECT_EQ (result, maskedSlowly (big, secrets));
     EXPECT_EQ (result.find ("Velvet-Heron-42"), std::string::npos);
     EXPECT_EQ (result.find ("tok/en+="), std::string::npos);
+}
+
+TEST (SecretMasking, FindsSecretsInEveryEscapedForm)
+{
+    // "p&ss/w"rd é" as writers of JSON, XML and URLs put it down, alone and mixed.
+    const auto secret = String::fromUTF8 ("p&ss/w\"rd \xc3\xa9");
+
+    const char* forms[] = {
+        "p&ss/w\"rd \xc3\xa9",
+        "p&ss\\/w\\\"rd \\u00e9",                           // JSON with \/ and \" together
+        "p&amp;ss/w&quot;rd &#233;",                        // XML, decimal reference
+        "p&#38;ss&#x2F;w&#X22;rd&#32;&#x000E9;",            // XML, numeric references only
+        "p%26ss%2Fw%22rd+%C3%A9",                           // URL
+        "\\u0070&amp;ss%2fw&#34;rd \\u00E9" };              // a mix
+
+    for (auto* form : forms)
+    {
+        auto text = "before " + std::string (form) + " after";
+        EXPECT_EQ (masked (text, { secret }), "before ******** after") << form;
+    }
+
+    // A character written in an escape that is not the secret's stays as it is.
+    EXPECT_EQ (masked ("p&ss/w\"rd &#234;", { secret }), "p&ss/w\"rd &#234;");
+    EXPECT_EQ (masked ("p%26ss", { "p&ss" }), "********");
+    EXPECT_EQ (masked ("a\\ud834\\udd1eb", { String::fromUTF8 ("a\xf0\x9d\x84\x9e" "b") }), "********");
+}
+
+TEST (SecretMasking, PasswordFieldsAreMaskedWhateverTheyHold)
+{
+    struct Case { const char* name; std::string data; std::string expected; };
+
+    const Case cases[] = {
+        { "XML element",       "<A>x</A><PASSWORD> b2xkLXBhc3M= </PASSWORD><B>y</B>", "<A>x</A><PASSWORD> ******** </PASSWORD><B>y</B>" },
+        { "empty element",     "<PASSWORD></PASSWORD>",                               "<PASSWORD>********</PASSWORD>" },
+        { "self-closing",      "<PASSWORD/><PASSWORDS>k</PASSWORDS>",                 "<PASSWORD/><PASSWORDS>k</PASSWORDS>" },
+        { "attributes",        "<Password kind=\"b\">a<b>c</Password>",               "<Password kind=\"b\">********</Password>" },
+        { "JSON member",       "{\"PASSWORD\" : \"old\\\"pa\\\\ss\", \"X\":1}",        "{\"PASSWORD\" : \"********\", \"X\":1}" },
+        { "lower case",        "{\"username\":\"u\",\"password\":\"p\"}",             "{\"username\":\"u\",\"password\":\"********\"}" },
+        { "number",            "{\"password\": 12345}",                               "{\"password\": ********}" },
+        { "not a member",      "\"PASSWORD\" is the key",                             "\"PASSWORD\" is the key" },
+        { "cut off, XML",      "<PASSWORD>abc",                                       "<PASSWORD>********" },
+        { "cut off, JSON",     "\"PASSWORD\":\"abc",                                  "\"PASSWORD\":\"********" } };
+
+    for (auto& c : cases)
+        EXPECT_EQ (masked (c.data, {}, { "PASSWORD" }), c.expected) << c.name;
+
+    // Secrets are still looked for where a field's own bytes are handed on.
+    EXPECT_EQ (masked ("<PASSWORD a=\"S3cret\">x</PASSWORD>", { "S3cret" }, { "PASSWORD" }),
+               "<PASSWORD a=\"********\">********</PASSWORD>");
+
+    // Across the stream's 64 KiB chunks, at every offset around the boundary.
+    for (size_t offset = 65500; offset < 65560; offset += 3)
+    {
+        std::string text (offset, 'x');
+        text += "<PASSWORD>OLD-SECRET-VALUE</PASSWORD>{\"password\":\"OLD-SECRET-VALUE\"}";
+        text += std::string (100, 'y');
+        auto result = masked (text, {}, { "PASSWORD" });
+        EXPECT_EQ (result.find ("OLD-SECRET"), std::string::npos) << offset;
+        EXPECT_EQ (result.size(), text.size() - 2 * (16 - 8)) << offset;
+    }
 }
 
 TEST (SecretMasking, AFileIsOpenedOnlyWhenRead)
@@ -166,6 +227,45 @@ TEST (SupportDataFile, SecretsInEveryWrittenForm)
         EXPECT_TRUE (secrets.contains (expected)) << expected;
 
     EXPECT_FALSE (secrets.contains ({}));
+}
+
+TEST (SupportDataFile, SettingsFileOnDiskLosesItsOldPassword)
+{
+    // The password was changed in this run; the file still holds the old one until the program
+    // ends, enciphered with the key every copy of the program has.
+    auto resources = TestEnvironment::makeTempFolder ("support-resources");
+    SettingsBlock settings;
+    settings.settingsFile = WinePaths::toWindows (resources.getChildFile ("orvelant.settings"));
+    settings.stageAreaPath = WinePaths::toWindows (TestEnvironment::makeTempFolder ("support-stage")) + "\\";
+    settings.rememberMe = true;
+    settings.userName = "anna@example.com";
+    settings.password = "Old/Pass\"word";
+
+    for (auto notation : { 2, 1 })
+    {
+        settings.jxFormat = notation;
+        ASSERT_TRUE (SettingsFile::save (settings, WinePaths::toHost (settings.settingsFile)));
+        auto oldCipher = PasswordCipher().encipherText (settings.password);
+        ASSERT_TRUE (resources.getChildFile ("orvelant.settings").loadFileAsString().contains (oldCipher.substring (0, 8)));
+
+        auto current = settings;
+        current.password = "New-Pass-1";
+        SupportDataFile file (current, {}, {});
+        file.writeSystemReport = nullptr;
+        auto archivePath = file.create (juce::Time::getCurrentTime());
+        ASSERT_TRUE (archivePath.isNotEmpty());
+
+        juce::ZipFile zip (WinePaths::toHost (archivePath));
+        auto* entry = zip.getEntry ("orvelant.settings");
+        ASSERT_NE (entry, nullptr);
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry));
+        auto text = in->readEntireStreamAsString();
+
+        EXPECT_FALSE (text.contains (oldCipher.substring (0, 8))) << text;
+        EXPECT_TRUE (text.contains ("********")) << text;
+        EXPECT_TRUE (text.contains ("anna@example.com")) << "the rest of the file is kept";
+        WinePaths::toHost (archivePath).deleteFile();
+    }
 }
 
 TEST (SystemReport, ReadsTheHostsFacts)
