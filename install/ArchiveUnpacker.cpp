@@ -65,15 +65,17 @@ ArchiveUnpacker::~ArchiveUnpacker()
 
 void ArchiveUnpacker::readDirectory()
 {
+    // Not ZIP_CHECKCONS: the system's libzip takes the zip64 fields that Info-ZIP zip writes with
+    // -fz or into a pipe for inconsistent, where unzip and every other reader accept them. Each
+    // entry's local header is still read when it is opened, and its data checked as it is written.
     int code = 0;
-    archive = zip_open (archiveFile.getFullPathName().toRawUTF8(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    archive = zip_open (archiveFile.getFullPathName().toRawUTF8(), ZIP_RDONLY, &code);
 
     if (archive == nullptr)
     {
         zip_error_t error;
         zip_error_init_with_code (&error, code);
-        openError = code == ZIP_ER_EXISTS ? juce::String ("The archive names one entry twice")
-                                          : "The archive can't be opened (" + juce::String (zip_error_strerror (&error)) + ")";
+        openError = "The archive can't be opened (" + juce::String (zip_error_strerror (&error)) + ")";
         zip_error_fini (&error);
         return;
     }

@@ -10,7 +10,7 @@ class ZipEntryWriter;
 /**
     Extracts entries of one downloaded zip archive (zip64 included: entries above 4 GiB, more
     than 65,535 entries) into a work folder, overwriting what is there. The archive is read
-    with libzip, which checks its central directory against the local headers.
+    with libzip.
 
     Before anything is written, every chosen entry is checked: entries that would leave the work
     folder, absolute entry names and link entries are refused, as are encrypted entries and
