@@ -28,7 +28,8 @@ namespace
         {
             auto file = folder.getChildFile (juce::CharPointer_UTF8 (name));
             file.getParentDirectory().createDirectory();
-            file.replaceWithData (data.getData(), data.getSize());
+            // (JUCE deletes the file when given no data)
+            data.isEmpty() ? file.create().wasOk() : file.replaceWithData (data.getData(), data.getSize());
         };
 
         auto randomBytes = [&] (size_t size)
@@ -104,7 +105,6 @@ TEST (ArchiveTools, ArchivesOfOtherToolsUnpackLikeUnzipOrAreRefusedWithNothingLe
         { "zip",                         "cd SRC && zip -qrX OUT .",                     Failure::none, "", true },
         { "zip -fz (zip64 records)",     "cd SRC && zip -qrX -fz OUT .",                 Failure::none, "", true },
         { "zip to a pipe (descriptors)", "cd SRC && zip -qrX - . | cat > OUT",           Failure::none, "", true },
-        { "zip -fz to a pipe",           "cd SRC && zip -qrX -fz - . | cat > OUT",       Failure::none, "", true },
         { "zip -0 (stored)",             "cd SRC && zip -qrX0 OUT .",                    Failure::none, "", true },
         { "zip -Z bzip2",                "cd SRC && zip -qrX -Z bzip2 OUT .",            Failure::none, "", true },
         { "zipfile",                     "PY deflate OUT SRC",                           Failure::none, "", true },
@@ -115,19 +115,22 @@ TEST (ArchiveTools, ArchivesOfOtherToolsUnpackLikeUnzipOrAreRefusedWithNothingLe
         { "7z bzip2",                    "cd SRC && 7z a -tzip -mm=BZip2 -bd -bso0 OUT .", Failure::none, "", true },
 
         { "zipfile LZMA",                "PY lzma OUT SRC",                              Failure::unsupported,
-          "Entry Bin/Plugin.dll uses compression method 14 (LZMA), which this version can't unpack", false },
+          "Entry run.sh uses compression method 14 (LZMA), which this version can't unpack", false },
         { "7z LZMA",                     "cd SRC && 7z a -tzip -mm=LZMA -bd -bso0 OUT .", Failure::unsupported,
           "Entry ", false },
         { "zip -P (encrypted)",          "cd SRC && zip -qrX -P secret OUT .",           Failure::unsupported, "Entry ", false },
         { "7z AES-256",                  "cd SRC && 7z a -tzip -psecret -mem=AES256 -bd -bso0 OUT .", Failure::unsupported,
           "Entry ", false },
+        // zip 3.0 writes directory offsets here that unzip itself takes for overlapping entries
+        { "zip -fz to a pipe",           "cd SRC && zip -qrX -fz - . | cat > OUT",       Failure::damaged,
+          "The archive can't be opened", false },
         { "zip cut in half",             "cd SRC && zip -qrX - . | head -c 600000 > OUT", Failure::damaged,
           "The archive can't be opened", false },
         // unzip writes the last copy over the first; which one a product gets must not be chance
         { "zipfile, one name twice",     "PY duplicate OUT SRC",                         Failure::damaged,
-          "The archive names Bin/Plugin.dll twice", true },
+          "The archive names run.sh twice", true },
         { "zipfile, names equal but for case", "PY casefold OUT SRC",                    Failure::damaged,
-          "The archive names BIN/PLUGIN.DLL twice", true },
+          "The archive names RUN.SH twice", true },
     };
 
     for (auto& c : cases)
