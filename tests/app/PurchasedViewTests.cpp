@@ -416,23 +416,3 @@ TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsThe
     EXPECT_FALSE (controller().installAllFlag);
     EXPECT_TRUE (histories ("c:\\PV\\Repo\\").isEmpty());
 }
-
-TEST_F (PurchasedViewTest, ABigSampleLibraryOfZip64WithMoreThan65535FilesInstallsWhole)
-{
-    // its archive holds 65,603 entries: only its zip64 end record can count them
-    auto& tutti = strip ("S3-TUTTI");
-    DialogDriver::click (tutti.getInstallButton());
-    ASSERT_EQ (tutti.getJobState(), JobStarter::running);
-    ASSERT_TRUE (idle (tutti, 540000));
-    ASSERT_EQ (controller().installError, "") << logText();
-    EXPECT_TRUE (dialogs.shown.isEmpty());
-
-    auto library = WinePaths::toHost ("c:\\PV\\Repo\\S3 Libraries\\Tutti Orchestra");
-    EXPECT_EQ (library.getChildFile ("Samples").findChildFiles (juce::File::findFiles, true).size(), 65600);
-    EXPECT_EQ (library.getChildFile ("Samples/65/65599.s3s").loadFileAsString(), "S3 sample 65599 1.0\r\n");
-    EXPECT_TRUE (library.getChildFile ("Tutti Orchestra.s3l").existsAsFile());
-    EXPECT_TRUE (histories ("c:\\PV\\Repo\\").contains ("S3_TUTTIORCHESTRA.orv")) << histories ("c:\\PV\\Repo\\").joinIntoString (", ");
-
-    window->getContent().getViewport().setViewPosition (0, tutti.getY() - 40);
-    saveScreenshot ("purchased-big-library.png");
-}

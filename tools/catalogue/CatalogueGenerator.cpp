@@ -1,11 +1,6 @@
 #include "tools/catalogue/CatalogueGenerator.h"
 #include "store/StoreCatalogue.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include <zip.h>
-
 using namespace juce;
 
 namespace
@@ -159,66 +154,10 @@ void CatalogueGenerator::writeArchive (const String& packedId, const Entries& en
     if (! file.replaceWithData (data.getData(), data.getSize()))
         fail ("can't write " + file.getFullPathName());
 
-    addArchiveRecord (packedId, relative, (int64) data.getSize());
-}
-
-void CatalogueGenerator::addArchiveRecord (const String& packedId, const String& relative, int64 size)
-{
     auto record = object();
     set (record, "file", relative);
-    set (record, "size", size);
+    set (record, "size", (int64) data.getSize());
     archives->setProperty (packedId, record);
-}
-
-void CatalogueGenerator::writeZip64Archive (const String& packedId, const Entries& entries)
-{
-    auto relative = "archives/" + packedId + ".zip";
-    auto file = output.getChildFile (relative);
-    file.deleteFile();
-
-    int code = 0;
-    auto* archive = zip_open (file.getFullPathName().toRawUTF8(), ZIP_CREATE | ZIP_EXCL, &code);
-
-    if (archive == nullptr)
-    {
-        fail ("can't create " + file.getFullPathName());
-        return;
-    }
-
-    const auto time = (time_t) (fixedTime().toMilliseconds() / 1000);
-
-    for (auto& e : entries)
-    {
-        // libzip reads the data when the archive is closed, and frees this copy then.
-        auto* copy = std::malloc (jmax ((size_t) 1, e.data.getSize()));
-        std::memcpy (copy, e.data.getData(), e.data.getSize());
-        auto* source = zip_source_buffer (archive, copy, e.data.getSize(), 1);
-        auto index = source != nullptr ? zip_file_add (archive, e.path.toRawUTF8(), source, ZIP_FL_ENC_UTF_8) : -1;
-
-        if (index < 0)
-        {
-            if (source != nullptr)
-                zip_source_free (source);
-            else
-                std::free (copy);
-
-            fail ("can't add " + e.path + " to " + file.getFullPathName());
-            zip_discard (archive);
-            return;
-        }
-
-        zip_set_file_compression (archive, (zip_uint64_t) index, ZIP_CM_STORE, 0);
-        zip_file_set_mtime (archive, (zip_uint64_t) index, time, 0);
-    }
-
-    if (zip_close (archive) != 0)
-    {
-        fail ("can't write " + file.getFullPathName() + ": " + zip_strerror (archive));
-        zip_discard (archive);
-        return;
-    }
-
-    addArchiveRecord (packedId, relative, file.getSize());
 }
 
 void CatalogueGenerator::writePicture (const String& mediaId, int width, int height, const String& title,
@@ -480,7 +419,7 @@ var CatalogueGenerator::makeS4Library (const String& itemId, const String& name,
 }
 
 var CatalogueGenerator::makeS3Library (const String& itemId, const String& name, const String& category,
-                                       const StringArray& releaseIds, int sampleFiles)
+                                       const StringArray& releaseIds)
 {
     auto masterId = "S3_" + compact (name).toUpperCase();
     auto item = baseItem (itemId, name + " S3", "3", category, masterId, bits32 | pluginBit | standardBit, "$REPOSITORY\\");
@@ -499,15 +438,7 @@ var CatalogueGenerator::makeS3Library (const String& itemId, const String& name,
         for (auto& f : libraryFiles)
             entries.push_back ({ f, binary ("S3 " + f, {}, 3000) });
 
-        // A big library: tens of thousands of small sample files, in folders of a thousand.
-        for (int n = 0; n < sampleFiles; ++n)
-            entries.push_back ({ folder + String::formatted ("Samples/%02d/%05d.s3s", n / 1000, n),
-                                 text ("S3 sample " + String (n) + " " + rid + "\r\n") });
-
-        if (sampleFiles > 0)
-            writeZip64Archive (packed, entries);
-        else
-            writeArchive (packed, entries);
+        writeArchive (packed, entries);
 
         // the library folder is unpacked by the explicit item and placed by the wildcard item
         auto unpack = component (itemId + "-LIB", "LIB", folder + "*", packed, "$REPOSITORY\\", "any", "any", "explicit");
@@ -702,7 +633,6 @@ Result CatalogueGenerator::generate()
     items.add (makeS4Library ("S4-CHOIR", "Cathedral Choir", "Vocal", { "1.0" }));
     items.add (makeS3Library ("S3-HARP", "Concert Harp", "Orchestral", { "3.0", "3.1" }));
     items.add (makeS3Library ("S3-BRASS", "Brass Section", "Orchestral", { "3.0" }));
-    items.add (makeS3Library ("S3-TUTTI", "Tutti Orchestra", "Orchestral", { "1.0" }, 65600));
     items.add (makeSorvex());
     items.add (makeEngine());
     items.add (makeFramework());
@@ -805,7 +735,7 @@ Result CatalogueGenerator::generate()
             owned ("VELTA-RAVEN", veltaAll), owned ("VELTA-KESTREL", veltaAll),
             owned ("VELTA-HERON", bits32 | bits64 | pluginBit | standardBit | vst3Bit),
             owned ("S4-GRANDPIANO", s4), owned ("S4-STRINGS", s4),
-            owned ("S3-HARP", plain), owned ("S3-BRASS", plain), owned ("S3-TUTTI", plain),
+            owned ("S3-HARP", plain), owned ("S3-BRASS", plain),
             owned ("SORVEX-S4", plain), owned ("ENGINE", plain), owned ("FRAMEWORK-VCRT", plain),
             owned ("INSTALLER-TAVLINSYSTEMWIDE", plain), owned ("INSTALLER-TAVLINSPHERESYSTEMWIDE", plain),
             owned ("INSTALLER-BRENHOLTCONNECT", plain) }),

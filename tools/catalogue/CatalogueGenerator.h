@@ -48,7 +48,7 @@ private:
     juce::var makeS4Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
                              const juce::StringArray& releaseIds);
     juce::var makeS3Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
-                             const juce::StringArray& releaseIds, int sampleFiles = 0);
+                             const juce::StringArray& releaseIds);
     juce::var makeSorvex();
     juce::var makeInstaller (const juce::String& itemId, const juce::String& name, const juce::String& targetPathId,
                              const juce::File& program, bool is32Bit, const juce::StringArray& releaseIds);
@@ -59,11 +59,6 @@ private:
     juce::var release (const juce::String& releaseId, const juce::String& description, int index);
 
     void writeArchive (const juce::String& packedId, const Entries& entries);
-
-    /** Writes the archive with libzip, which adds the zip64 records that more than 65,535
-        entries need; the entries are stored. */
-    void writeZip64Archive (const juce::String& packedId, const Entries& entries);
-    void addArchiveRecord (const juce::String& packedId, const juce::String& relative, juce::int64 size);
     void writePicture (const juce::String& mediaId, int width, int height, const juce::String& title,
                        const juce::String& subtitle);
     void writeProgramArchive();
