@@ -245,7 +245,7 @@ void Session::addAlternateProviders (juce::StringArray& providers)
 }
 
 //==============================================================================
-juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHeader&,
+juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHeader& header,
                                              juce::StringArray& processed,
                                              const juce::String& workFolder, const juce::String& packageFolder)
 {
@@ -364,6 +364,9 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
         ArchiveUnpacker unpacker (archive);
         juce::String failedName, error;
 
+        // The unpacked files are copied on into the item's folder: they must fit there too.
+        unpacker.setDestinationFolders ({ itemFolder (item, header, productFolderFor (header, {})) });
+
         if (! item.componentPathId.endsWithChar ('*'))
         {
             failedName = item.componentPathId;
@@ -381,8 +384,18 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
         // The archive is sound and the stage area refuses the files (a full disk): a new
         // download would not help, and the archive stays for the next attempt.
-        if (ArchiveUnpacker::isWriteFailure (error))
-            return "ASTATUS106";
+        switch (unpacker.getLastFailure())
+        {
+            case ArchiveUnpacker::Failure::writeFailed:  return "ASTATUS106";
+
+            // Said as it is (an encrypted entry, a method this version can't unpack, files that
+            // would not fit): the same archive would come again.
+            case ArchiveUnpacker::Failure::unsupported:
+            case ArchiveUnpacker::Failure::noSpace:      return "ASTATUS101 " + error;
+
+            case ArchiveUnpacker::Failure::none:
+            case ArchiveUnpacker::Failure::damaged:      break;
+        }
 
         auto answer = askUser ("MSG003;" + archive + ";" + failedName);
 

@@ -3,28 +3,8 @@
 
 #include <cstring>
 
+#include <zip.h>
 #include <zlib.h>
-
-namespace
-{
-    juce::uint16 read16 (const void* p)
-    {
-        auto* b = static_cast<const juce::uint8*> (p);
-        return (juce::uint16) (b[0] | (b[1] << 8));
-    }
-
-    juce::uint32 read32 (const void* p)
-    {
-        auto* b = static_cast<const juce::uint8*> (p);
-        return (juce::uint32) read16 (b) | ((juce::uint32) read16 (b + 2) << 16);
-    }
-
-    constexpr juce::uint32 endOfDirectorySignature = 0x06054b50;
-    constexpr juce::uint32 directoryEntrySignature = 0x02014b50;
-    constexpr juce::uint32 localHeaderSignature    = 0x04034b50;
-    constexpr int endOfDirectorySize = 22, directoryEntrySize = 46, localHeaderSize = 30;
-    constexpr int maxCommentLength = 65535;
-}
 
 /** One raw-deflate decompressor, reset for every entry. */
 struct ZipEntryWriter::Inflater
@@ -36,114 +16,81 @@ struct ZipEntryWriter::Inflater
     bool ok = false;
 };
 
-ZipEntryWriter::ZipEntryWriter (const juce::File& archive)
-    : archiveFile (archive)
+ZipEntryWriter::ZipEntryWriter (zip* archiveToRead)
+    : archive (archiveToRead)
 {
-    input = std::make_unique<juce::FileInputStream> (archiveFile);
-
-    if (input->failedToOpen())
-        input.reset();
-    else
-        readDirectory();
 }
 
 ZipEntryWriter::~ZipEntryWriter() = default;
 
-void ZipEntryWriter::readDirectory()
+juce::String ZipEntryWriter::methodName (int method)
 {
-    const auto size = input->getTotalLength();
-
-    if (size < endOfDirectorySize)
-        return;
-
-    // The end record sits in the last 22 bytes plus at most a maximal comment.
-    const auto tailStart = juce::jmax ((juce::int64) 0, size - endOfDirectorySize - maxCommentLength);
-    juce::MemoryBlock tail;
-    input->setPosition (tailStart);
-
-    if (input->readIntoMemoryBlock (tail, (ssize_t) (size - tailStart)) != (size_t) (size - tailStart))
-        return;
-
-    auto* bytes = static_cast<const char*> (tail.getData());
-    int end = (int) tail.getSize() - endOfDirectorySize;
-
-    while (end >= 0 && read32 (bytes + end) != endOfDirectorySignature)
-        --end;
-
-    if (end < 0)
-        return;
-
-    const auto count = read16 (bytes + end + 10);
-    juce::int64 directoryStart = read32 (bytes + end + 16);
-    const auto directoryEnd = tailStart + end;
-
-    if (directoryStart > directoryEnd)
-        return;
-
-    juce::MemoryBlock directory;
-    input->setPosition (directoryStart);
-
-    if (input->readIntoMemoryBlock (directory, (ssize_t) (directoryEnd - directoryStart))
-            != (size_t) (directoryEnd - directoryStart))
-        return;
-
-    auto* d = static_cast<const char*> (directory.getData());
-    const auto length = directory.getSize();
-    size_t pos = 0;
-
-    for (int i = 0; i < count; ++i)
+    switch (method)
     {
-        if (pos + directoryEntrySize > length || read32 (d + pos) != directoryEntrySignature)
-            break;
-
-        const auto nameLength = read16 (d + pos + 28);
-
-        if (pos + directoryEntrySize + nameLength > length)
-            break;
-
-        Record r;
-        r.flags            = read16 (d + pos + 8);
-        r.method           = read16 (d + pos + 10);
-        r.crc              = read32 (d + pos + 16);
-        r.compressedSize   = read32 (d + pos + 20);
-        r.uncompressedSize = read32 (d + pos + 24);
-        r.localOffset      = read32 (d + pos + 42);
-        r.name             = juce::String::fromUTF8 (d + pos + directoryEntrySize, nameLength);
-        records.push_back (r);
-
-        pos += (size_t) directoryEntrySize + nameLength + read16 (d + pos + 30) + read16 (d + pos + 32);
+        case ZIP_CM_STORE:      return "stored";
+        case ZIP_CM_DEFLATE:    return "deflate";
+        case ZIP_CM_DEFLATE64:  return "deflate64";
+        case ZIP_CM_IMPLODE:    return "implode";
+        case ZIP_CM_SHRINK:     return "shrink";
+        case ZIP_CM_BZIP2:      return "bzip2";
+        case ZIP_CM_LZMA:       return "LZMA";
+        case ZIP_CM_LZMA2:      return "LZMA2";
+        case 93:                return "Zstandard";
+        case ZIP_CM_XZ:         return "xz";
+        case ZIP_CM_JPEG:       return "JPEG";
+        case ZIP_CM_WAVPACK:    return "WavPack";
+        case ZIP_CM_PPMD:       return "PPMd";
+        default:                return {};
     }
 }
 
-juce::String ZipEntryWriter::getName (int index) const
+namespace
 {
-    return juce::isPositiveAndBelow (index, getNumEntries()) ? records[(size_t) index].name : juce::String();
+    /** The entry's file in libzip, closed when it goes. */
+    struct OpenEntry
+    {
+        OpenEntry (zip* archive, juce::int64 index, zip_flags_t flags)
+            : file (zip_fopen_index (archive, (zip_uint64_t) index, flags)) {}
+
+        ~OpenEntry()    { if (file != nullptr) zip_fclose (file); }
+
+        zip_file_t* file;
+    };
 }
 
-juce::String ZipEntryWriter::write (int index, const juce::File& target)
+juce::String ZipEntryWriter::write (juce::int64 index, const juce::String& name, const juce::File& target)
 {
-    if (input == nullptr || ! juce::isPositiveAndBelow (index, getNumEntries()))
+    zip_stat_t stat;
+    zip_stat_init (&stat);
+
+    if (zip_stat_index (archive, (zip_uint64_t) index, 0, &stat) != 0)
         return "The archive's directory can't be read";
 
-    auto& record = records[(size_t) index];
+    constexpr auto needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
 
-    if ((record.flags & 1) != 0)
-        return "Entry " + record.name + " is encrypted";
+    if ((stat.valid & needed) != needed)
+        return "The archive's directory can't be read";
 
-    if (record.method != 0 && record.method != 8)
-        return "Entry " + record.name + " uses an unknown compression method (" + juce::String (record.method) + ")";
+    if (stat.encryption_method != ZIP_EM_NONE)
+        return "Entry " + name + " is encrypted";
 
-    char header[localHeaderSize];
+    const bool raw = stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE;
 
-    if (! input->setPosition (record.localOffset)
-         || input->read (header, localHeaderSize) != localHeaderSize
-         || read32 (header) != localHeaderSignature)
-        return "Entry " + record.name + " has no local header";
+    if (! raw && ! zip_compression_method_supported (stat.comp_method, 0))
+        return "Entry " + name + " uses an unknown compression method (" + juce::String (stat.comp_method) + ")";
 
-    const auto dataStart = (juce::int64) record.localOffset + localHeaderSize + read16 (header + 26) + read16 (header + 28);
+    Expected expected;
+    expected.name = name;
+    expected.size = stat.size;
+    expected.compressedSize = stat.comp_size;
+    expected.crc = stat.crc;
+    expected.inflate = stat.comp_method == ZIP_CM_DEFLATE;
 
-    if (dataStart + record.compressedSize > input->getTotalLength())
-        return "Entry " + record.name + " reaches past the end of the archive";
+    // Stored and deflated data are read as they lie in the archive and checked here.
+    OpenEntry source (archive, index, raw ? ZIP_FL_COMPRESSED : 0);
+
+    if (source.file == nullptr)
+        return "Entry " + name + " can't be read (" + juce::String (zip_strerror (archive)) + ")";
 
     // A link in the file's place (even a dangling one) goes, rather than being written through.
     if ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile())
@@ -158,7 +105,7 @@ juce::String ZipEntryWriter::write (int index, const juce::File& target)
         if (out.failedToOpen())
             return writeFailurePrefix + target.getFullPathName();
 
-        error = copyData (record, dataStart, out);
+        error = copyData (source.file, expected, out);
     }
 
     if (error.isNotEmpty())
@@ -167,7 +114,24 @@ juce::String ZipEntryWriter::write (int index, const juce::File& target)
     return error;
 }
 
-juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataStart, juce::FileOutputStream& out)
+juce::String ZipEntryWriter::readError (zip_file* source, const Expected& expected) const
+{
+    auto* error = zip_file_get_error (source);
+
+    switch (error != nullptr ? error->zip_err : ZIP_ER_READ)
+    {
+        case ZIP_ER_CRC:                return "Entry " + expected.name + " is damaged (CRC-32 mismatch)";
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:    return "Entry " + expected.name + " is damaged (the compressed data is invalid)";
+        case ZIP_ER_EOF:
+        case ZIP_ER_INCONS:             return "Entry " + expected.name + " is cut short in the archive";
+        default:                        break;
+    }
+
+    return "Entry " + expected.name + " can't be read (" + juce::String (zip_error_strerror (error)) + ")";
+}
+
+juce::String ZipEntryWriter::copyData (zip_file* source, const Expected& expected, juce::FileOutputStream& out)
 {
     if (inBuffer == nullptr)
     {
@@ -175,9 +139,7 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
         outBuffer.malloc (pieceBytes);
     }
 
-    const bool deflated = record.method == 8;
-
-    if (deflated)
+    if (expected.inflate)
     {
         if (inflater == nullptr)
             inflater = std::make_unique<Inflater>();
@@ -201,28 +163,38 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
         return writeFailurePrefix + out.getFile().getFullPathName() + " (" + reason + ")";
     };
 
-    input->setPosition (dataStart);
-    juce::uint32 remaining = record.compressedSize;
     uLong crc = crc32 (0, nullptr, 0);
     juce::uint64 produced = 0;
-    // Some archivers record an empty file as a deflated entry without any data.
-    bool streamEnded = ! deflated || (record.compressedSize == 0 && record.uncompressedSize == 0);
 
-    while (remaining > 0 && ! (deflated && streamEnded))
+    // Checks and writes a piece of uncompressed data.
+    auto take = [&] (const char* data, size_t size) -> juce::String
     {
-        const auto want = (int) juce::jmin ((juce::uint32) pieceBytes, remaining);
+        produced += size;
 
-        if (input->read (inBuffer.get(), want) != want)
-            return "Entry " + record.name + " is cut short in the archive";
+        // More than the directory announces is already wrong; don't write it.
+        if (produced > expected.size)
+            return "Entry " + expected.name + " is damaged (it holds more than its recorded size)";
 
-        remaining -= (juce::uint32) want;
+        crc = crc32_z (crc, reinterpret_cast<const Bytef*> (data), size);
+        return write (data, size);
+    };
 
-        if (! deflated)
+    // Some archivers record an empty file as a deflated entry without any data.
+    bool streamEnded = ! expected.inflate || (expected.compressedSize == 0 && expected.size == 0);
+
+    while (! (expected.inflate && streamEnded))
+    {
+        const auto got = zip_fread (source, inBuffer.get(), (zip_uint64_t) pieceBytes);
+
+        if (got < 0)
+            return readError (source, expected);
+
+        if (got == 0)
+            break;
+
+        if (! expected.inflate)
         {
-            crc = crc32 (crc, reinterpret_cast<const Bytef*> (inBuffer.get()), (uInt) want);
-            produced += (juce::uint64) want;
-
-            if (auto failed = write (inBuffer.get(), (size_t) want); failed.isNotEmpty())
+            if (auto failed = take (inBuffer.get(), (size_t) got); failed.isNotEmpty())
                 return failed;
 
             continue;
@@ -230,7 +202,7 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
 
         auto& z = inflater->stream;
         z.next_in = reinterpret_cast<Bytef*> (inBuffer.get());
-        z.avail_in = (uInt) want;
+        z.avail_in = (uInt) got;
 
         for (;;)
         {
@@ -243,22 +215,13 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
                 break;   // nothing left to do with this piece
 
             if (result != Z_OK && result != Z_STREAM_END)
-                return "Entry " + record.name + " is damaged (the compressed data is invalid)";
+                return "Entry " + expected.name + " is damaged (the compressed data is invalid)";
 
             const auto made = (uInt) pieceBytes - z.avail_out;
 
             if (made > 0)
-            {
-                crc = crc32 (crc, reinterpret_cast<const Bytef*> (outBuffer.get()), made);
-                produced += made;
-
-                // More than the directory announces is already wrong; don't write it.
-                if (produced > record.uncompressedSize)
-                    return "Entry " + record.name + " is damaged (it holds more than its recorded size)";
-
-                if (auto failed = write (outBuffer.get(), made); failed.isNotEmpty())
+                if (auto failed = take (outBuffer.get(), made); failed.isNotEmpty())
                     return failed;
-            }
 
             if (result == Z_STREAM_END)
             {
@@ -272,14 +235,14 @@ juce::String ZipEntryWriter::copyData (const Record& record, juce::int64 dataSta
     }
 
     if (! streamEnded)
-        return "Entry " + record.name + " is damaged (the compressed data ends early)";
+        return "Entry " + expected.name + " is damaged (the compressed data ends early)";
 
-    if (produced != record.uncompressedSize)
-        return "Entry " + record.name + " is damaged (" + juce::String ((juce::int64) produced) + " bytes instead of "
-                 + juce::String ((juce::int64) record.uncompressedSize) + ")";
+    if (produced != expected.size)
+        return "Entry " + expected.name + " is damaged (" + juce::String ((juce::int64) produced) + " bytes instead of "
+                 + juce::String ((juce::int64) expected.size) + ")";
 
-    if ((juce::uint32) crc != record.crc)
-        return "Entry " + record.name + " is damaged (CRC-32 mismatch)";
+    if ((juce::uint32) crc != expected.crc)
+        return "Entry " + expected.name + " is damaged (CRC-32 mismatch)";
 
     return {};
 }

@@ -2,32 +2,31 @@
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
+struct zip;
+struct zip_file;
 
 /**
-    Writes the data of a zip archive's entries into files, checking every entry as it goes:
-    the CRC-32 and the uncompressed size that the archive's central directory records, a clean
-    end of the deflate stream, and the success of every write. A file whose entry fails any
-    check is removed, so a damaged entry never leaves a file behind.
+    Writes the data of a zip archive's entries (an archive opened with libzip) into files,
+    checking every entry as it goes: the CRC-32 and the uncompressed size that the archive's
+    central directory records, a clean end of the deflate stream, and the success of every
+    write. A file whose entry fails any check is removed, so a damaged entry never leaves a file
+    behind.
 
-    Entries are numbered in the central directory's order (the order juce::ZipFile lists them).
-    Stored and deflated entries are read; encrypted entries and other methods are refused.
+    Stored and deflated entries are read raw and checked here; the other methods that the
+    system's libzip can decompress (bzip2, xz, ...) are decompressed by libzip and checked here
+    as well. Encrypted entries and methods libzip can't decompress are refused.
 */
 class ZipEntryWriter
 {
 public:
-    explicit ZipEntryWriter (const juce::File& archive);
+    /** The archive stays owned by the caller and must outlive the writer. */
+    explicit ZipEntryWriter (zip* archive);
     ~ZipEntryWriter();
 
-    /** The number of entries the central directory holds; 0 when it can't be read. */
-    int getNumEntries() const noexcept      { return (int) records.size(); }
-
-    /** The entry's name as the directory records it (UTF-8). */
-    juce::String getName (int index) const;
-
-    /** Writes the entry's data to the file, replacing it. Returns an error text naming what
-        failed, or an empty text; on failure the file does not exist afterwards. */
-    juce::String write (int index, const juce::File& target);
+    /** Writes the data of the entry at that index of the central directory to the file,
+        replacing it. Returns an error text naming what failed, or an empty text; on failure
+        the file does not exist afterwards. */
+    juce::String write (juce::int64 index, const juce::String& name, const juce::File& target);
 
     static constexpr int pieceBytes = 262144;
 
@@ -35,20 +34,22 @@ public:
         a full disk, a folder without write permission), as opposed to damage in the archive. */
     static constexpr const char* writeFailurePrefix = "Failed to write to target file: ";
 
+    /** The name of a zip compression method for messages ("LZMA" for 14), or empty. */
+    static juce::String methodName (int method);
+
 private:
-    struct Record
+    struct Expected
     {
         juce::String name;
-        juce::uint32 crc = 0, compressedSize = 0, uncompressedSize = 0, localOffset = 0;
-        juce::uint16 method = 0, flags = 0;
+        juce::uint64 size = 0, compressedSize = 0;
+        juce::uint32 crc = 0;
+        bool inflate = false;
     };
 
-    void readDirectory();
-    juce::String copyData (const Record&, juce::int64 dataStart, juce::FileOutputStream& out);
+    juce::String copyData (zip_file* source, const Expected&, juce::FileOutputStream& out);
+    juce::String readError (zip_file* source, const Expected&) const;
 
-    juce::File archiveFile;
-    std::unique_ptr<juce::FileInputStream> input;
-    std::vector<Record> records;
+    zip* archive;
     juce::HeapBlock<char> inBuffer, outBuffer;
 
     struct Inflater;

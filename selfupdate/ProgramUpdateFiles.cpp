@@ -1,4 +1,5 @@
 #include "ProgramUpdateFiles.h"
+#include "install/ArchiveUnpacker.h"
 #include "platform/CheckedFile.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformProcess.h"
@@ -100,36 +101,25 @@ Result ProgramUpdateFiles::unpack (const String& archivePath, const String& fold
     if (target == File() || ! archiveFile.existsAsFile())
         return damaged ("it was not downloaded");
 
-    juce::ZipFile zip (archiveFile);
+    // The same unpacker as every product archive: names, links, methods and sizes are
+    // checked before the first file is written, and every file as it is written.
+    ArchiveUnpacker unpacker (archivePath);
 
-    if (zip.getNumEntries() == 0)
-        return damaged ("it holds no files");
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        auto* entry = zip.getEntry (i);
-        auto name = entry->filename;
-
-        if (entry->isSymbolicLink)
-            return damaged ("it holds a link (" + name + ")");
-
-        auto destination = WinePaths::childOf (target, name);
-
-        if (name.startsWithChar ('/') || name.startsWithChar ('\\') || name.containsChar (':')
-             || ! destination.isAChildOf (target))
-            return damaged ("it names a place outside its folder (" + name + ")");
-    }
+    if (! unpacker.isValid())
+        return damaged (unpacker.getOpenError());
 
     if (! target.createDirectory().wasOk())
         return Result::fail ("ASTATUS106");
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        auto outcome = zip.uncompressEntry (i, target, juce::ZipFile::OverwriteFiles::yes,
-                                            juce::ZipFile::FollowSymlinks::no);
+    auto error = unpacker.extractAll (folder);
 
-        if (outcome.failed())
-            return damaged (outcome.getErrorMessage());
+    switch (unpacker.getLastFailure())
+    {
+        case ArchiveUnpacker::Failure::none:         break;
+        case ArchiveUnpacker::Failure::writeFailed:  return Result::fail ("ASTATUS106");
+        case ArchiveUnpacker::Failure::noSpace:      return Result::fail (error);
+        case ArchiveUnpacker::Failure::damaged:
+        case ArchiveUnpacker::Failure::unsupported:  return damaged (error);
     }
 
     return Result::ok();

@@ -4,7 +4,14 @@
     Builds one archive like a product's (a few large plug-in binaries that barely compress, many
     small text and preset files that do), then unpacks it with `unzip -q -o` and with
     ArchiveUnpacker::extractAll into fresh folders, five rounds each, and prints the medians and
-    their ratio. Run: build/bin/unpack_bench [megabytes of binaries, default 64]
+    their ratio.
+
+    Then one entry above 4 GiB: an archive of a single 4.6 GiB file of mostly zeros (a few MB,
+    written at run time by Python's zipfile with zip64 records) is unpacked once by each, the
+    file checked (size, CRC-32 by the unpacker, the same bytes as unzip's) and the time ratio
+    printed. It needs about 10 GB free in the temporary folder; --no-big leaves it out.
+
+    Run: build/bin/unpack_bench [megabytes of binaries, default 64] [--no-big]
 */
 
 #include "install/ArchiveUnpacker.h"
@@ -12,6 +19,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -59,6 +67,22 @@ namespace
         return archive;
     }
 
+    int runShell (const juce::String& commandLine)
+    {
+        juce::ChildProcess process;
+
+        if (! process.start (juce::StringArray { "/bin/sh", "-c", commandLine }, 0))
+            return -1;
+
+        process.waitForProcessToFinish (-1);
+        return (int) process.getExitCode();
+    }
+
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName().replace ("'", "'\\''") + "'";
+    }
+
     double timeMs (const std::function<void()>& work)
     {
         auto start = juce::Time::getMillisecondCounterHiRes();
@@ -67,9 +91,85 @@ namespace
     }
 }
 
+/** The entry above 4 GiB; false when it failed. */
+bool benchBigEntry (const juce::File& root)
+{
+    constexpr int mebibytes = 4710;   // 4.6 GiB
+    auto archive = root.getChildFile ("big.zip");
+    std::printf ("building an archive with one %d MiB entry (mostly zeros) ...\n", mebibytes);
+
+    // A little text first, so the file is not all zeros; zip64 sizes, as every archiver writes them above 4 GiB.
+    const char* script = "import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
+                         "w = z.open('Library/Samples/Strings.dat', 'w', force_zip64=True)\n"
+                         "w.write(b'orvelant sample data\\n')\n"
+                         "block = bytes(1 << 20)\n"
+                         "for _ in range(int(sys.argv[2])): w.write(block)\n"
+                         "w.close(); z.close()\n";
+    auto scriptFile = root.getChildFile ("big.py");
+    scriptFile.replaceWithText (script);
+
+    if (runShell ("python3 " + quoted (scriptFile) + " " + quoted (archive) + " " + juce::String (mebibytes)) != 0)
+    {
+        std::printf ("the archive could not be written\n");
+        return false;
+    }
+
+    const auto expectedSize = (juce::int64) mebibytes * 1024 * 1024 + 21;
+    std::printf ("archive: %.1f MB for an entry of %.2f GiB\n", (double) archive.getSize() / (1024.0 * 1024.0),
+                 (double) expectedSize / (1024.0 * 1024.0 * 1024.0));
+
+    auto ourTarget = root.getChildFile ("big-ours"), unzipTarget = root.getChildFile ("big-unzip");
+    juce::String error;
+
+    auto ourMs = timeMs ([&]
+    {
+        ArchiveUnpacker unpacker (archive.getFullPathName());
+        error = unpacker.extractAll (ourTarget.getFullPathName());
+    });
+
+    auto ourFile = ourTarget.getChildFile ("Library/Samples/Strings.dat");
+
+    if (error.isNotEmpty() || ourFile.getSize() != expectedSize)
+    {
+        std::printf ("ArchiveUnpacker failed: %s (%lld bytes)\n", error.toRawUTF8(), (long long) ourFile.getSize());
+        return false;
+    }
+
+    auto unzipMs = timeMs ([&]
+    {
+        runShell ("unzip -q -o " + quoted (archive) + " -d " + quoted (unzipTarget));
+    });
+
+    auto unzipFile = unzipTarget.getChildFile ("Library/Samples/Strings.dat");
+
+    if (runShell ("cmp -s " + quoted (ourFile) + " " + quoted (unzipFile)) != 0)
+    {
+        std::printf ("ArchiveUnpacker and unzip unpacked different bytes\n");
+        return false;
+    }
+
+    std::printf ("unzip -q -o, 4.6 GiB entry:      %8.1f ms\n", unzipMs);
+    std::printf ("ArchiveUnpacker, 4.6 GiB entry:  %8.1f ms\n", ourMs);
+    std::printf ("ratio ArchiveUnpacker-4.6GiB / unzip-4.6GiB: %.2f\n", ourMs / unzipMs);
+    std::printf ("one round each\n");
+
+    ourTarget.deleteRecursively();
+    unzipTarget.deleteRecursively();
+    archive.deleteFile();
+    return true;
+}
+
 int main (int argc, char** argv)
 {
-    const int megabytes = argc > 1 ? juce::jmax (1, juce::String (argv[1]).getIntValue()) : 64;
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (argv[i]);
+
+    const bool big = ! arguments.contains ("--no-big");
+    arguments.removeString ("--no-big");
+    const int megabytes = arguments.size() > 0 ? juce::jmax (1, arguments[0].getIntValue()) : 64;
 
     auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvelant-unpack-bench");
     root.deleteRecursively();
@@ -135,6 +235,8 @@ int main (int argc, char** argv)
     std::printf ("ratio ArchiveUnpacker / unzip: %.2f\n", ourMs / unzipMs);
     std::printf ("medians of 5 rounds\n");
 
+    const bool bigDone = ! big || benchBigEntry (root);
+
     root.deleteRecursively();
-    return 0;
+    return bigDone ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "InstallFixture.h"
 #include "platform/WinePaths.h"
+#include "support/ArchiveTools.h"
+#include "support/TestEnvironment.h"
 
 using DownloadTest = InstallFixture;
 
@@ -236,4 +238,47 @@ TEST_F (DownloadTest, AFailedAlternateProviderRequestLeavesNoListOfAnotherArchiv
 
     EXPECT_TRUE (logText().contains ("No alternate providers: STATUS500")) << logText();
     EXPECT_FALSE (host ("c:\\VST3\\VELTA_WREN.orv").exists());
+}
+
+TEST_F (DownloadTest, WhatCantBeUnpackedIsSaidAsItIsAndDownloadedOnce)
+{
+    // archives written by other tools in place of the product's own
+    auto source = TestEnvironment::makeTempFolder ("finch-source");
+    ASSERT_TRUE (source.getChildFile ("VELTA_FINCH.S2S").replaceWithText ("descriptor 1.1"));
+    auto served = catalogueFolder.getChildFile ("archives/VELTA-FINCH-1.1.zip");
+    const auto python = "python3 " + ArchiveTools::quoted (ArchiveTools::getPythonWriter());
+    const auto into = [&] (const char* mode)
+    {
+        return python + " " + mode + " " + ArchiveTools::quoted (served) + " " + ArchiveTools::quoted (source);
+    };
+
+    struct Case { const char* what; juce::String command, result; int questions; };
+    const Case cases[] = {
+        { "an encrypted entry", "cd " + ArchiveTools::quoted (source) + " && zip -qX -P secret " + ArchiveTools::quoted (served) + " VELTA_FINCH.S2S",
+          "ASTATUS101 Entry VELTA_FINCH.S2S is encrypted", 0 },
+        { "LZMA", into ("lzma"),
+          "ASTATUS101 Entry VELTA_FINCH.S2S uses compression method 14 (LZMA), which this version can't unpack", 0 },
+        // damaged: asked about, as any damaged download
+        { "one name twice", into ("duplicate"), "ASTATUS101 Installation canceled", 1 },
+    };
+
+    answerer = [] (const juce::String&) { return (int) Session::answerCancel; };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        served.deleteFile();
+        juce::String output;
+        ASSERT_EQ (ArchiveTools::run (c.command, &output), 0) << output;
+
+        questions.clear();
+        store.clearRequestLog();
+        WinePaths::toHost ("c:\\Stage").deleteRecursively();
+
+        auto result = runJob ([this] { return session->installProduct (userName, password, "VELTA-FINCH", 181255, vst3x64); });
+        EXPECT_EQ (result, c.result) << logText();
+        EXPECT_EQ (questions.size(), c.questions);
+        EXPECT_EQ (countRequests ("/VELTA-FINCH-1.1.zip"), 1);
+        EXPECT_FALSE (host ("c:\\VST3\\VELTA_FINCH.S2S").exists());
+    }
 }

@@ -348,7 +348,7 @@ TEST_F (SelfUpdateTest, AFailedUpdateIsShownAndChangesNothing)
           "The program update archive is damaged: " },
         { "an entry outside its folder",
           [&] { setArchive ({ { "ORVELANT/orvelant", newProgram }, { "ORVELANT/../../../../escaped.txt", bytesOf ("x") } }); },
-          "The program update archive is damaged: it names a place outside its folder" },
+          "The program update archive is damaged: Path leaves its folder" },
         { "only the Windows program",
           [&] { setArchive ({ { "ORVELANT/orvelant.exe", newProgram } }); },
           "The program update archive is damaged: ORVELANT/orvelant is missing" },
