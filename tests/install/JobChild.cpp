@@ -17,7 +17,9 @@
 */
 
 #include "server/Session.h"
+#include "KillTestFolders.h"
 #include "server/TokenServerTask.h"
+#include "support/SessionJobThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -56,22 +58,6 @@ namespace
     {
         session.answerMessage (Session::answerCancel);
     }
-
-    struct Job  : public juce::Thread
-    {
-        Job (Session& s, std::function<juce::String()> op) : juce::Thread ("job"), session (s), operation (std::move (op)) {}
-
-        void run() override
-        {
-            session.setWorkerThread (this);
-            result = operation();
-            session.setWorkerThread (nullptr);
-        }
-
-        Session& session;
-        std::function<juce::String()> operation;
-        juce::String result;
-    };
 }
 
 int main (int argc, char** argv)
@@ -90,16 +76,7 @@ int main (int argc, char** argv)
     settings.userName = args[1];
     settings.password = args[2];
     settings.stageAreaPath = args[3];
-    settings.uuid = "{0A1B}";
-    settings.vst2x64PluginPath = "c:\\VST2\\";
-    settings.vst3x64PluginPath = "c:\\VST3\\";
-    settings.vst3x86PluginPath = "c:\\VST3 x86\\";
-    settings.aaxx64PluginPath = "c:\\AAX\\";
-    settings.s4RepositoryPath = "c:\\Repo\\";
-    settings.aaxPresetsPath = "c:\\Presets\\";
-    settings.system32Path = "c:\\Windows\\SysWOW64\\";
-    settings.system64Path = "c:\\Windows\\Sysnative\\";
-    settings.engineType = 1;
+    useKillTestFolders (settings);
 
     Session session (&settings, LogCallback (&logLine, nullptr));
 
@@ -127,7 +104,7 @@ int main (int argc, char** argv)
     }
 
     auto kind = args[4];
-    Job job (session, [&]
+    SessionJobThread job (session, [&]
     {
         if (kind == "install")
             return session.installProduct (settings.userName, settings.password, args[5], args[6].getIntValue(),

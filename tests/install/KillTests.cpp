@@ -1,5 +1,6 @@
 #include "support/StoreTestBase.h"
 #include "support/TestEnvironment.h"
+#include "KillTestFolders.h"
 #include "platform/PlatformRegistry.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/WinePaths.h"
@@ -50,16 +51,7 @@ protected:
         startStore (catalogue, "demo@orvelant.test", "Velvet-Heron-42");
 
         settings.stageAreaPath = "c:\\Stage\\";
-        settings.uuid = "{0A1B}";
-        settings.vst2x64PluginPath = "c:\\VST2\\";
-        settings.vst3x64PluginPath = "c:\\VST3\\";
-        settings.vst3x86PluginPath = "c:\\VST3 x86\\";
-        settings.aaxx64PluginPath = "c:\\AAX\\";
-        settings.s4RepositoryPath = "c:\\Repo\\";
-        settings.aaxPresetsPath = "c:\\Presets\\";
-        settings.system32Path = "c:\\Windows\\SysWOW64\\";
-        settings.system64Path = "c:\\Windows\\Sysnative\\";
-        settings.engineType = 1;
+        useKillTestFolders (settings);
         initialSettings = settings;
 
         logInWithPassword();

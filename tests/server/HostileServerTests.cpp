@@ -7,6 +7,7 @@
 #include "server/ServerChoice.h"
 #include "server/TransferRunner.h"
 #include "server/URLDownloadThread.h"
+#include "support/SessionJobThread.h"
 #include "support/TestEnvironment.h"
 
 #include <atomic>
@@ -97,26 +98,6 @@ namespace
     {
         return "{\"retSuccess\":1,\"retStatusCode\":\"STATUS200\",\"executionTime\":\"0.0010\",\"retObject\":" + payload + "}";
     }
-
-    /** A job's worker thread that runs one operation and can be stopped from outside. */
-    struct Worker  : public juce::Thread
-    {
-        Worker (Session& s, std::function<juce::String()> op)
-            : juce::Thread ("job"), session (s), operation (std::move (op)) {}
-
-        ~Worker() override    { stopThread (-1); }
-
-        void run() override
-        {
-            session.setWorkerThread (this);
-            result = operation();
-            session.setWorkerThread (nullptr);
-        }
-
-        Session& session;
-        std::function<juce::String()> operation;
-        juce::String result;
-    };
 
     double millisecondsSince (double start)    { return juce::Time::getMillisecondCounterHiRes() - start; }
 
@@ -441,7 +422,7 @@ TEST_F (HostileServer, AStopReachesTheRunningRequestOfAJob)
             const auto what = juce::String (kind.name) + (abuse == Abuse::silent  ? " (silent)"
                                                         : abuse == Abuse::trickle ? " (trickle)" : " (endless)");
             store.setAbuse (kind.path, abuse);
-            Worker worker (*session, [this, &kind] { return kind.run (*this); });
+            SessionJobThread worker (*session, [this, &kind] { return kind.run (*this); });
             worker.startThread();
 
             // The request is under way before the stop.

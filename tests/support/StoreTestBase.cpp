@@ -1,4 +1,5 @@
 #include "StoreTestBase.h"
+#include "SessionJobThread.h"
 #include "TestEnvironment.h"
 #include "server/TokenServerTask.h"
 #include "store/StoreCatalogue.h"
@@ -140,23 +141,7 @@ void StoreTestBase::writeCatalogueFile (const juce::String& relativePath, const 
 
 juce::String StoreTestBase::runJob (std::function<juce::String()> operation)
 {
-    struct JobThread  : public juce::Thread
-    {
-        JobThread (Session& s, std::function<juce::String()> op)  : juce::Thread ("job"), session (s), operation (std::move (op)) {}
-
-        void run() override
-        {
-            session.setWorkerThread (this);
-            result = operation();
-            session.setWorkerThread (nullptr);
-        }
-
-        Session& session;
-        std::function<juce::String()> operation;
-        juce::String result;
-    };
-
-    JobThread thread (*session, std::move (operation));
+    SessionJobThread thread (*session, std::move (operation));
     thread.startThread();
     thread.waitForThreadToExit (-1);
     return thread.result;
