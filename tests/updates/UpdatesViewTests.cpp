@@ -231,9 +231,9 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     // a descriptor of a product the user doesn't own, and one of an owned product never installed here
     WinePaths::toHost (repository + "VELTA_NOVA.S2S").replaceWithText ("ORVELANT-DESCRIPTOR 1\r\n");
     WinePaths::toHost (repository + "S4_GRANDPIANO.S2S").replaceWithText ("ORVELANT-DESCRIPTOR 1\r\n");
+    // (no forced walk from here on: a walk instead of the cache would drop the added descriptors)
+    controller->getScanner().setRandomSource ([n = 0]() mutable { return n++ % Scanner::forcedScanOdds; });
     controller->getScanner().updateCache ({ "+" + repository + "VELTA_NOVA.S2S", "+" + repository + "S4_GRANDPIANO.S2S" });
-
-    controller->getScanner().setRandomSource ([n = 0]() mutable { return n++ % Scanner::forcedScanOdds; });   // no forced walk
     showUpdatesView();
     EXPECT_EQ (controller->getStatusBar().getText(), "Getting data from the server");
     EXPECT_TRUE (logText().contains ("Scanner::loadCache() - cache file found - scanning skipped"));
