@@ -1,6 +1,7 @@
 #include "JobJournal.h"
 #include "PathGuard.h"
 #include "platform/CheckedFile.h"
+#include "platform/SyncGroup.h"
 #include "platform/SystemInfo.h"
 
 #include <cerrno>
@@ -60,7 +61,7 @@ juce::String JobJournal::open()
     noted.clear();
     backupCount = 0;
 
-    auto result = appendLine (lineOf ({ { "product", productName } }));
+    auto result = appendLines (lineOf ({ { "product", productName } }).toStdString());
 
     if (result.isEmpty())
         CheckedFile::syncFolder (folder);
@@ -68,10 +69,10 @@ juce::String JobJournal::open()
     return result;
 }
 
-juce::String JobJournal::appendLine (const juce::String& line)
+juce::String JobJournal::appendLines (const std::string& lines)
 {
-    auto* data = line.toRawUTF8();
-    auto size = line.getNumBytesAsUTF8();
+    auto* data = lines.data();
+    auto size = lines.size();
 
     while (size > 0)
     {
@@ -96,63 +97,88 @@ juce::String JobJournal::appendLine (const juce::String& line)
 
 juce::String JobJournal::noteChange (const juce::File& target)
 {
-    if (target == juce::File())
-        return {};
+    return noteChanges ({ target });
+}
 
+juce::String JobJournal::noteChanges (const juce::Array<juce::File>& targets)
+{
     if (auto opened = open(); opened.isNotEmpty())
         return "Can't write the job journal in " + folder.getFullPathName() + ": " + opened;
 
-    if (target.isDirectory() && ! target.isSymbolicLink())
-    {
-        for (auto& file : PathGuard::listTree (target))
-            if (auto result = noteFile (file); result.isNotEmpty())
-                return result;
+    juce::Array<juce::File> files;
 
-        return {};
+    for (auto& target : targets)
+    {
+        if (target == juce::File())
+            continue;
+
+        if (target.isDirectory() && ! target.isSymbolicLink())
+            files.addArray (PathGuard::listTree (target));
+        else
+            files.add (target);
     }
 
-    return noteFile (target);
+    // The backups and then the lines are on disk before any of the files changes; the lines
+    // of many files cost one sync between them.
+    std::string lines;
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> inThisCall;
+    SyncGroup backups;
+
+    for (auto& file : files)
+    {
+        auto path = file.getFullPathName().toStdString();
+
+        if (noted.count (path) != 0 || ! inThisCall.insert (path).second)
+            continue;
+
+        juce::String line;
+
+        if (auto result = lineFor (file, line); result.isNotEmpty())
+            return result;
+
+        lines += line.toStdString();
+        paths.push_back (path);
+    }
+
+    if (lines.empty())
+        return {};
+
+    if (auto synced = backups.sync(); synced.isNotEmpty())
+        return synced;
+
+    if (auto result = appendLines (lines); result.isNotEmpty())
+        return result;
+
+    noted.insert (paths.begin(), paths.end());
+
+    return {};
 }
 
-juce::String JobJournal::noteFile (const juce::File& target)
+juce::String JobJournal::lineFor (const juce::File& target, juce::String& line)
 {
     auto path = target.getFullPathName();
 
-    if (noted.contains (path))
-        return {};
-
-    juce::String backupName;
-
     if (target.existsAsFile() && ! target.isSymbolicLink())
     {
-        backupName = backupPrefix + juce::String (++backupCount);
+        auto backupName = backupPrefix + juce::String (++backupCount);
 
         if (auto copied = CheckedFile::copy (target, folder.getChildFile (backupName)); copied.isNotEmpty())
             return copied;
+
+        line = lineOf ({ { "path", path }, { "backup", backupName } });
+        return {};
     }
 
-    juce::String result;
+    // The folders the write is going to create go with the new file.
+    auto created = target;
 
-    if (backupName.isNotEmpty())
-    {
-        result = appendLine (lineOf ({ { "path", path }, { "backup", backupName } }));
-    }
-    else
-    {
-        // The folders the write is going to create go with the new file.
-        auto created = target;
+    while (! created.getParentDirectory().exists() && created.getParentDirectory() != created)
+        created = created.getParentDirectory();
 
-        while (! created.getParentDirectory().exists() && created.getParentDirectory() != created)
-            created = created.getParentDirectory();
-
-        result = created == target ? appendLine (lineOf ({ { "path", path } }))
-                                   : appendLine (lineOf ({ { "path", path }, { "folder", created.getFullPathName() } }));
-    }
-
-    if (result.isEmpty())
-        noted.add (path);
-
-    return result;
+    line = created == target ? lineOf ({ { "path", path } })
+                             : lineOf ({ { "path", path }, { "folder", created.getFullPathName() } });
+    return {};
 }
 
 void JobJournal::finish()
@@ -203,6 +229,7 @@ juce::String JobJournal::rollBack (const juce::File& folder, const LogCallback& 
 
     log ("Rolling back the unfinished job of " + product + " (" + juce::String (entries.size()) + " files)");
     bool complete = true;
+    SyncGroup restored;
 
     for (int i = entries.size(); --i >= 0;)
     {
@@ -251,6 +278,12 @@ juce::String JobJournal::rollBack (const juce::File& folder, const LogCallback& 
                 if (juce::File created (createdPath); target.isAChildOf (created) && created.isDirectory())
                     PathGuard::deleteTree (created);
         }
+    }
+
+    if (auto synced = restored.sync(); synced.isNotEmpty())
+    {
+        log ("Can't sync the restored files: " + synced);
+        complete = false;
     }
 
     // An incomplete rollback stays for the next start to try again.

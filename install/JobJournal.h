@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+
+#include <string>
+#include <unordered_set>
 #include "settings/LogCallback.h"
 
 /**
@@ -33,6 +36,10 @@ public:
         change must not go ahead. A path noted before in this job is not noted again. */
     juce::String noteChange (const juce::File& target);
 
+    /** Records many files or folders at once, with one sync for all of them: what a job is about
+        to place or delete in bulk. */
+    juce::String noteChanges (const juce::Array<juce::File>& targets);
+
     /** The job has ended: the journal and its backups go. */
     void finish();
 
@@ -50,14 +57,14 @@ public:
 
 private:
     juce::String open();
-    juce::String appendLine (const juce::String& line);
-    juce::String noteFile (const juce::File& target);
+    juce::String appendLines (const std::string& lines);
+    juce::String lineFor (const juce::File& target, juce::String& line);
 
     juce::File folder;
     juce::String productName;
     int fd = -1;
     int backupCount = 0;
-    juce::StringArray noted;
+    std::unordered_set<std::string> noted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JobJournal)
 };

@@ -1,8 +1,14 @@
 #include "PathGuard.h"
 #include "platform/WinePaths.h"
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -31,6 +37,43 @@ namespace
     bool hasDrive (const juce::String& path)
     {
         return path.length() >= 2 && path[1] == ':' && juce::CharacterFunctions::isLetter (path[0]);
+    }
+
+    /** Removes an entry of an open folder and, for a folder, everything below it, with one call
+        per file: a link or a file is unlinked (a link's target is never touched), a folder is
+        opened without following a link and emptied first. */
+    void removeAt (int folderFd, const char* name)
+    {
+        if (::unlinkat (folderFd, name, 0) == 0 || errno == ENOENT)
+            return;
+
+        if (errno != EISDIR && errno != EPERM)
+            return;
+
+        int fd = ::openat (folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+        if (fd < 0)
+            return;
+
+        if (auto* dir = ::fdopendir (fd))
+        {
+            std::vector<std::string> names;
+
+            while (auto* entry = ::readdir (dir))
+                if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                    names.push_back (entry->d_name);
+
+            for (auto& child : names)
+                removeAt (::dirfd (dir), child.c_str());
+
+            ::closedir (dir);   // closes fd
+        }
+        else
+        {
+            ::close (fd);
+        }
+
+        ::unlinkat (folderFd, name, AT_REMOVEDIR);
     }
 
     void collect (const juce::File& folder, bool withFolders, juce::Array<juce::File>& found)
@@ -155,25 +198,15 @@ bool PathGuard::deleteTree (const juce::File& target)
     if (target == juce::File())
         return false;
 
-    switch (kindOf (target))
-    {
-        case EntryKind::missing:
-            return true;
+    auto path = target.getFullPathName();
+    auto parent = target.getParentDirectory().getFullPathName();
+    int parentFd = ::open (parent.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
-        case EntryKind::folder:
-            for (auto& child : target.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                      juce::File::FollowSymlinks::no))
-                deleteTree (child);
+    if (parentFd < 0)
+        return kindOf (target) == EntryKind::missing;
 
-            rmdir (target.getFullPathName().toRawUTF8());
-            break;
-
-        case EntryKind::link:
-        case EntryKind::other:
-            unlink (target.getFullPathName().toRawUTF8());
-            break;
-    }
-
+    removeAt (parentFd, target.getFileName().toRawUTF8());
+    ::close (parentFd);
     return kindOf (target) == EntryKind::missing;
 }
 

@@ -3,6 +3,8 @@
 #include "install/InstallHeader.h"
 #include "install/PathGuard.h"
 #include "platform/CheckedFile.h"
+#include "platform/FolderIndex.h"
+#include "platform/SyncGroup.h"
 #include "platform/PlatformFiles.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinePaths.h"
@@ -238,6 +240,25 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
 
     if (! installer)
     {
+        // Nothing but this job writes to these folders until the files are placed: each folder
+        // is listed once, and the files are synced together before the history names them.
+        FolderIndex folders;
+        SyncGroup placed;
+
+        // The journal notes what goes in one step; a failure here is met again, and asked
+        // about, file by file below.
+        {
+            juce::Array<juce::File> targets;
+
+            for (auto* item : header.deleteItems)
+                if (item->componentTypeId != "STP")
+                    if (auto folder = itemFolder (*item, header, productFolder);
+                        PathGuard::checkBelow (folder, item->componentPathId).isEmpty())
+                        targets.add (WinePaths::toHost (folder + item->componentPathId));
+
+            noteChanges (targets);
+        }
+
         for (auto* item : header.deleteItems)
         {
             if (stopRequested())
@@ -284,28 +305,45 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
                 }
 
                 auto work = WinePaths::toHost (workFolder);
+                auto files = PathGuard::listTree (work);
+                juce::StringArray relatives;
+                juce::Array<juce::File> targets;
 
-                for (auto& file : PathGuard::listTree (work))
+                // Every path is checked, and the journal holds all of them, before the first
+                // file is placed.
+                for (auto& file : files)
+                {
+                    auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
+
+                    if (auto refused = PathGuard::checkBelow (folder, relative); refused.isNotEmpty())
+                        return refusePath ("Installing file " + workFolder + relative + " to " + folder + relative, refused);
+
+                    relatives.add (relative);
+                    targets.add (WinePaths::toHost (folder + relative));
+                }
+
+                if (auto noted = noteChanges (targets); noted.isNotEmpty())
+                    if (auto ended = askCopyQuestion (noted, work.getFileName(), folder); ended.isNotEmpty())
+                        return ended;
+
+                for (int i = 0; i < files.size(); ++i)
                 {
                     if (stopRequested())
                         return "ASTATUS100";
 
-                    auto relative = file.getRelativePathFrom (work).replaceCharacter ('\\', '/');
+                    auto& relative = relatives.getReference (i);
                     auto from = workFolder + relative;
                     auto to = folder + relative;
 
-                    if (auto refused = PathGuard::checkBelow (folder, relative); refused.isNotEmpty())
-                        return refusePath ("Installing file " + from + " to " + to, refused);
-
                     log ("Installing file " + from + " to " + to);
 
-                    auto parent = WinePaths::toHost (to).getParentDirectory();
+                    auto parent = targets.getReference (i).getParentDirectory();
 
                     if (! parent.isDirectory() && ! parent.createDirectory())
                         return "Error creating directory - " + HistoryFile::folderOf (to);
 
                     messageAnswer = answerRetry;
-                    auto result = copyWithRetry (header, from, to, file.getFileName(),
+                    auto result = copyWithRetry (header, from, to, files.getReference (i).getFileName(),
                                                  relative.fromLastOccurrenceOf ("/", false, false));
 
                     if (result.isNotEmpty())
@@ -361,6 +399,12 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
                     log ("Can not read MAGIC from file " + source);
                 }
             }
+        }
+
+        if (auto synced = placed.sync(); synced.isNotEmpty())
+        {
+            log ("System error message: " + synced);
+            return "ASTATUS101 Installation not completed - " + synced;
         }
     }
     else

@@ -189,29 +189,42 @@ void Session::purgeStageArea (bool partialDownloadsToo)
     // a package folder.
     auto temporaryFolder = WinePaths::toHost (settings->getTemporaryFolder());
 
-    for (auto& entry : PathGuard::listTree (stageArea, true))
+    // A walk that doesn't enter what it deletes: a library's work folder holds tens of
+    // thousands of files.
+    std::function<void (const juce::File&)> purge = [&] (const juce::File& folder)
     {
-        auto name = entry.getFileName();
-
-        if (entry.isDirectory())
+        for (auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                  juce::File::FollowSymlinks::no))
         {
-            if (name.startsWithIgnoreCase (prefix)
-                 && name.length() > prefix.length()
-                 && name.substring (prefix.length()).containsOnly ("0123456789"))
-                PathGuard::deleteTree (entry);
-            else if (partialDownloadsToo && name.equalsIgnoreCase (resourcesName))
-                for (auto& leftover : PathGuard::listTree (entry))
-                    leftover.deleteFile();
-        }
-        else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
-        {
-            auto packageFolder = entry.getParentDirectory();
+            if (entry.isSymbolicLink())
+                continue;
 
-            if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
-                 && ! packageFolder.isAChildOf (temporaryFolder))
-                entry.deleteFile();
+            auto name = entry.getFileName();
+
+            if (entry.isDirectory())
+            {
+                if (name.startsWithIgnoreCase (prefix)
+                     && name.length() > prefix.length()
+                     && name.substring (prefix.length()).containsOnly ("0123456789"))
+                    PathGuard::deleteTree (entry);
+                else if (partialDownloadsToo && name.equalsIgnoreCase (resourcesName))
+                    for (auto& leftover : PathGuard::listTree (entry))
+                        leftover.deleteFile();
+                else
+                    purge (entry);
+            }
+            else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
+            {
+                auto packageFolder = entry.getParentDirectory();
+
+                if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
+                     && ! packageFolder.isAChildOf (temporaryFolder))
+                    entry.deleteFile();
+            }
         }
-    }
+    };
+
+    purge (stageArea);
 }
 
 juce::String Session::recoverInterruptedJob()
@@ -283,6 +296,19 @@ void Session::setJournalProduct (const InstallHeader& header)
 {
     if (journal != nullptr)
         journal->setProduct (header.itemShortDesc.isNotEmpty() ? header.itemShortDesc : header.itemId);
+}
+
+juce::String Session::noteChanges (const juce::Array<juce::File>& hostTargets)
+{
+    if (journal == nullptr || hostTargets.isEmpty())
+        return {};
+
+    auto result = journal->noteChanges (hostTargets);
+
+    if (result.isNotEmpty())
+        log ("Job journal: " + result);
+
+    return result;
 }
 
 juce::String Session::noteChange (const juce::String& path)

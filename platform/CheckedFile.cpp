@@ -1,5 +1,6 @@
 #include "CheckedFile.h"
 #include "PlatformFiles.h"
+#include "SyncGroup.h"
 #include "SystemInfo.h"
 
 #include <atomic>
@@ -148,7 +149,9 @@ namespace
 
         juce::String finish (juce::int64 expectedLength)
         {
-            if (syncing && ::fdatasync (fd) != 0)
+            auto* group = SyncGroup::current();
+
+            if (syncing && group == nullptr && ::fdatasync (fd) != 0)
                 return abandon (errno);
 
             auto closing = ::close (fd);
@@ -172,7 +175,9 @@ namespace
 
             created = false;
 
-            if (syncing)
+            if (group != nullptr)
+                group->add (target);
+            else if (syncing)
                 CheckedFile::syncFolder (target.getParentDirectory());
 
             return {};
@@ -359,4 +364,9 @@ bool CheckedFile::syncFolder (const juce::File& folder)
 void CheckedFile::setSyncing (bool on)
 {
     syncing = on;
+}
+
+bool CheckedFile::isSyncing() noexcept
+{
+    return syncing;
 }

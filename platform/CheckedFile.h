@@ -14,6 +14,9 @@
     The paths are host paths. A link at the target is replaced, never followed; a link as the
     source of a copy is refused.
 
+    Inside a SyncGroup the file and folder syncs are left to the group, which does them for
+    all its files at once.
+
     The temporary sibling has a fixed name (see temporaryFor), so the next write of the same
     target removes what a killed process left behind.
 */
@@ -50,6 +53,9 @@ public:
     /** Switches the syncs off or on again. For benchmarks, which compare the cost of the syncs;
         nothing in the program switches them off. */
     static void setSyncing (bool on);
+
+    /** false while the syncs are switched off. */
+    static bool isSyncing() noexcept;
 
 private:
     CheckedFile() = delete;

@@ -1,4 +1,5 @@
 #include "WinePaths.h"
+#include "FolderIndex.h"
 
 using juce::File;
 using juce::String;
@@ -108,6 +109,17 @@ File WinePaths::resolveComponents (File current, const String& rest)
             if (current != root && current.isAChildOf (root))
                 current = current.getParentDirectory();
 
+            continue;
+        }
+
+        // With an index of the folders' listings, a look-up costs no call to the disk once the
+        // folder is listed (see FolderIndex).
+        if (auto* index = FolderIndex::current(); index != nullptr && stillResolving)
+        {
+            bool exists = false;
+            auto found = index->find (current, component, exists);
+            current = exists ? found : childOf (current, component);
+            stillResolving = exists;
             continue;
         }
 

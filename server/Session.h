@@ -586,6 +586,8 @@ private:
     /** Records a file (Windows form) in the job's journal before it is written or removed; the
         system's text when that failed, and then the change must not go ahead. */
     juce::String noteChange (const juce::String& path);
+    /** Records many host files or folders in the journal with one sync. */
+    juce::String noteChanges (const juce::Array<juce::File>& hostTargets);
     /** Names the product in the job's journal. */
     void setJournalProduct (const InstallHeader& header);
     juce::File getJournalFolder() const;

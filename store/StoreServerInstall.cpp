@@ -3,6 +3,9 @@
 
 #include "store/StoreServerImpl.h"
 
+#include <string>
+#include <unordered_set>
+
 using namespace juce;
 using StoreJson::set;
 
@@ -163,15 +166,16 @@ var StoreServer::Impl::buildHeader (const var& user, const var& item, const var&
 
         if (installedRelease != nullptr && installedRelease->isObject())
         {
-            StringArray kept;
+            // A library may place tens of thousands of files: a look-up, not a search, per file.
+            std::unordered_set<std::string> kept;
 
             for (auto& c : newComponents)
                 for (auto& path : StoreCatalogue::placedPaths (c))
-                    kept.add (placedKey (c, path));
+                    kept.insert (placedKey (c, path).toStdString());
 
             for (auto& c : componentsOf (*installedRelease, "update", targetMask))
                 for (auto& path : StoreCatalogue::placedPaths (c))
-                    if (! kept.contains (placedKey (c, path)))
+                    if (kept.count (placedKey (c, path).toStdString()) == 0)
                         deleteItems.add (itemObject (c, ItemKind::deleteItem, path));
         }
 

@@ -4,7 +4,9 @@
     An install places every file of a product (here a generated library of many files, as an
     S4 library has) from the work folder into its target folder through CheckedFile: a temporary
     sibling, checked writes, fsync, a read-back CRC, a rename, an fsync of the folder. This runs
-    that placement with the syncs, without them (the engine's behaviour before it synced) and,
+    that placement with a sync per file, with the syncs of the whole placement gathered in one
+    SyncGroup (what the engine does for a product's files), without syncs (the engine's
+    behaviour before it synced) and,
     as the standard reference, `cp -r` followed by `sync -f` on the target (what a careful
     script would do), in interleaved rounds on the same disk, and prints the medians and ratios.
 
@@ -12,6 +14,7 @@
 */
 
 #include "platform/CheckedFile.h"
+#include "platform/SyncGroup.h"
 
 #include <juce_core/juce_core.h>
 
@@ -80,17 +83,26 @@ int main (int argc, char** argv)
         file.replaceWithData (data.getData(), data.getSize());
     }
 
-    std::vector<double> synced, unsynced, reference;
+    std::vector<double> synced, grouped, unsynced, reference;
 
     for (int round = 0; round < rounds; ++round)
     {
         // each round replaces an installed release, as an update does
-        for (auto* name : { "synced", "unsynced", "reference" })
+        for (auto* name : { "synced", "grouped", "unsynced", "reference" })
             root.getChildFile (name).deleteRecursively();
 
         CheckedFile::setSyncing (true);
         place (work, root.getChildFile ("synced"));
         synced.push_back (timeMs ([&] { if (! place (work, root.getChildFile ("synced"))) std::printf ("placement failed\n"); }));
+
+        place (work, root.getChildFile ("grouped"));
+        grouped.push_back (timeMs ([&]
+        {
+            SyncGroup group;
+
+            if (! place (work, root.getChildFile ("grouped")) || group.sync().isNotEmpty())
+                std::printf ("placement failed\n");
+        }));
 
         CheckedFile::setSyncing (false);
         place (work, root.getChildFile ("unsynced"));
@@ -113,14 +125,18 @@ int main (int argc, char** argv)
     }
 
     const bool whole = sameTree (work, root.getChildFile ("synced")) && sameTree (work, root.getChildFile ("unsynced"))
+                        && sameTree (work, root.getChildFile ("grouped"))
                         && sameTree (work, root.getChildFile ("reference"));
 
     std::printf ("%d files of %d KiB, %d rounds, copies %s\n", files, kilobytes, rounds, whole ? "whole" : "DAMAGED");
     std::printf ("checked placement with syncs:    %8.1f ms\n", median (synced));
+    std::printf ("checked placement, one group:    %8.1f ms\n", median (grouped));
     std::printf ("checked placement without syncs: %8.1f ms\n", median (unsynced));
     std::printf ("cp -r + sync -f:                 %8.1f ms\n", median (reference));
     std::printf ("ratio A / B: %.2f (A = with syncs, B = without syncs)\n", median (synced) / median (unsynced));
     std::printf ("ratio A / B: %.2f (A = with syncs, B = cp -r + sync -f)\n", median (synced) / median (reference));
+    std::printf ("ratio A / B: %.2f (A = one group, B = without syncs)\n", median (grouped) / median (unsynced));
+    std::printf ("ratio A / B: %.2f (A = one group, B = cp -r + sync -f)\n", median (grouped) / median (reference));
 
     root.deleteRecursively();
     return whole ? 0 : 1;

@@ -16,6 +16,9 @@
 #include "ui/PurchasedProductStrip.h"
 #include "DialogDriver.h"
 
+#include <zip.h>
+
+#include <iostream>
 #include <regex>
 #include <set>
 
@@ -30,6 +33,7 @@ namespace
     {
         juce::File programFolder = TestEnvironment::makeTempFolder ("program");
         juce::File resources = programFolder.getChildFile ("Resources");
+        String userName = "demo@orvelant.test", password = "Velvet-Heron-42";
         StoreServer store;
         DialogDriver dialogs;
         std::unique_ptr<OrvelantApplication::MainWindow> window;
@@ -49,8 +53,8 @@ namespace
             window->onQuit = [] {};
 
             auto& s = controller().settings;
-            s.userName = "demo@orvelant.test";
-            s.password = "Velvet-Heron-42";
+            s.userName = userName;
+            s.password = password;
             s.options = false;
             s.s4RepositoryPath = "c:\\PV\\Repo\\";
             s.stageAreaPath = "c:\\PV\\Stage\\";
@@ -419,4 +423,82 @@ TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsThe
     EXPECT_EQ (controller().getJobQueue().size(), 0);
     EXPECT_FALSE (controller().installAllFlag);
     EXPECT_TRUE (histories ("c:\\PV\\Repo\\").isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+    /** The studio account, which owns the big sample library. */
+    struct BigLibraryTest  : public PurchasedViewTest
+    {
+        BigLibraryTest()
+        {
+            userName = "studio@orvelant.test";
+            password = "Studio-Kestrel-7";
+        }
+    };
+}
+
+TEST_F (BigLibraryTest, AZip64LibraryOfMoreThan65535FilesInstallsWhole)
+{
+    // The demo library's archive has more entries than the classic end record can count.
+    auto archive = StoreServer::getDemoCatalogue().getChildFile ("archives/S3-TUTTI-1.0.zip");
+    int code = 0;
+    auto* zip = zip_open (archive.getFullPathName().toRawUTF8(), ZIP_RDONLY, &code);
+    ASSERT_NE (zip, nullptr) << code;
+    const auto entries = zip_get_num_entries (zip, 0);
+    EXPECT_GT (entries, 65535);
+
+    juce::MemoryBlock tail;
+    archive.loadFileAsData (tail);
+    EXPECT_NE (juce::String::toHexString (tail.getData(), (int) tail.getSize(), 0).lastIndexOf ("504b0607"), -1)
+        << "a zip64 end locator";
+
+    auto& tutti = strip ("S3-TUTTI");
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    DialogDriver::click (tutti.getInstallButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return tutti.getJobState() != JobStarter::idle; }));
+    ASSERT_TRUE (idle (tutti, 600000));
+    std::cout << "S3-TUTTI, " << entries << " entries: installed in "
+              << juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1) << " s" << std::endl;
+    ASSERT_EQ (controller().installError, "") << logText().getLastCharacters (2000);
+    EXPECT_TRUE (dialogs.messages().isEmpty()) << dialogs.messages().joinIntoString ("\n");
+
+    // Every entry's file, byte for byte, and nothing else beside the history.
+    auto repository = WinePaths::toHost ("c:\\PV\\Repo\\");
+    int compared = 0, different = 0;
+    juce::HeapBlock<char> buffer (1 << 16);
+
+    for (zip_int64_t i = 0; i < entries; ++i)
+    {
+        juce::String name (juce::CharPointer_UTF8 (zip_get_name (zip, (zip_uint64_t) i, ZIP_FL_ENC_GUESS)));
+
+        if (name.endsWithChar ('/'))
+            continue;
+
+        juce::MemoryBlock expected;
+
+        if (auto* entry = zip_fopen_index (zip, (zip_uint64_t) i, 0))
+        {
+            for (zip_int64_t got; (got = zip_fread (entry, buffer.get(), 1 << 16)) > 0;)
+                expected.append (buffer.get(), (size_t) got);
+
+            zip_fclose (entry);
+        }
+
+        juce::MemoryBlock placed;
+        repository.getChildFile (name).loadFileAsData (placed);
+        ++compared;
+
+        if (placed != expected && ++different <= 5)
+            ADD_FAILURE() << name << " differs";
+    }
+
+    zip_close (zip);
+    EXPECT_EQ (different, 0);
+    EXPECT_EQ (compared, (int) entries);
+
+    auto below = repository.findChildFiles (juce::File::findFiles, true);
+    EXPECT_EQ (below.size(), compared + 1) << "the files and the history";
+    EXPECT_EQ (histories ("c:\\PV\\Repo\\"), StringArray ("S3_TUTTIENSEMBLE.orv"));
 }

@@ -65,6 +65,46 @@ TEST (JobJournal, AnUnfinishedJobIsRolledBackToTheOldFiles)
     EXPECT_EQ (JobJournal::rollBack (f.journal, LogCallback (&logNothing, nullptr)), "");
 }
 
+TEST (JobJournal, ALibraryNotedInOneStepIsRolledBackWhole)
+{
+    // A library update: a thousand files replaced and a thousand new ones in new folders,
+    // noted together before the first is placed (one noted alone before, some named twice).
+    Folders f;
+    juce::Array<File> targets;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto old = f.at ("Library/Samples").getChildFile (String (i) + ".wav");
+        ASSERT_TRUE (old.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (old.replaceWithText ("old " + String (i)));
+        targets.add (old, f.at ("Library/New").getChildFile (String (i / 100)).getChildFile (String (i) + ".wav"));
+    }
+
+    targets.add (targets[0], targets[1]);
+
+    {
+        JobJournal journal (f.journal);
+        journal.setProduct ("Library");
+        ASSERT_EQ (journal.noteChange (targets[2]), "");
+        ASSERT_EQ (journal.noteChanges (targets), "");
+
+        for (auto& target : targets)
+        {
+            ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (target.replaceWithText ("new"));
+        }
+    }
+
+    EXPECT_EQ (JobJournal::rollBack (f.journal, LogCallback (&logNothing, nullptr)), "Library");
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (f.at ("Library/Samples").getChildFile (String (i) + ".wav").loadFileAsString(), "old " + String (i)) << i;
+
+    EXPECT_EQ (f.at ("Library/Samples").getNumberOfChildFiles (File::findFiles), 1000);
+    EXPECT_FALSE (f.at ("Library/New").exists());
+    EXPECT_FALSE (f.journal.exists());
+}
+
 TEST (JobJournal, AFinishedJobLeavesNothingToRollBack)
 {
     Folders f;

@@ -3,6 +3,7 @@
 #include "platform/CheckedFile.h"
 #include "platform/PlatformFiles.h"
 #include "platform/StageAreaLock.h"
+#include "platform/SyncGroup.h"
 #include "support/TestEnvironment.h"
 
 #include <sys/stat.h>
@@ -94,9 +95,12 @@ TEST (CheckedFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
         { "text",  [&] (const File& t) { return CheckedFile::writeText (t, String::repeatedString ("y", 10000)); } },
     };
 
+    // Alone, and among many files whose syncs are left to a group: each write is still checked.
+    for (const bool grouped : { false, true })
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
+        SCOPED_TRACE (String (c.name) + (grouped ? " in a group" : ""));
+        std::unique_ptr<SyncGroup> group (grouped ? new SyncGroup() : nullptr);
         auto target = folder.getChildFile (String ("target-") + c.name);
         ASSERT_TRUE (target.replaceWithText ("old release"));
 
@@ -113,6 +117,17 @@ TEST (CheckedFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
         EXPECT_EQ (CheckedFile::copy (folder.getChildFile ("missing"), target), "No such file or directory");
         EXPECT_NE (c.write (folder), "");
         EXPECT_EQ (target.loadFileAsString(), "old release");
+
+        // and then room again: the new file is in place at once, the group syncs it
+        EXPECT_EQ (c.write (target), "");
+        EXPECT_EQ (target.getSize(), 10000);
+
+        if (group != nullptr)
+        {
+            EXPECT_EQ (group->size(), 1);
+            EXPECT_EQ (group->sync(), "");
+            EXPECT_EQ (group->size(), 0);
+        }
     }
 }
 

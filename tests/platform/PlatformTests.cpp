@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/FolderIndex.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformRegistry.h"
@@ -53,22 +54,51 @@ TEST (WinePaths, MapsDrivesLikeWine)
 
 TEST (WinePaths, ResolvesComponentsWhateverTheirCase)
 {
-    auto plugins = driveC().getChildFile ("Program Files/Steinberg/VstPlugins");
-    ASSERT_TRUE (plugins.createDirectory().wasOk());
-    plugins.getChildFile ("Velta One.dll").create();
+    // The same answers with and without an index of the folders' listings.
+    for (const bool indexed : { false, true })
+    {
+        SCOPED_TRACE (indexed ? "indexed" : "listed at each look-up");
+        auto top = driveC().getChildFile ("Program Files");
+        top.deleteRecursively();
+        std::unique_ptr<FolderIndex> index (indexed ? new FolderIndex() : nullptr);
 
-    // Each existing component resolves to the entry on disk; the first missing one and all
-    // below it keep the case they are written in.
-    EXPECT_EQ (WinePaths::toHost ("c:\\program files\\STEINBERG\\Vstplugins\\"), plugins);
-    EXPECT_EQ (WinePaths::toHost ("c:\\program files\\steinberg\\vstplugins\\VELTA ONE.DLL"),
-               plugins.getChildFile ("Velta One.dll"));
-    EXPECT_EQ (WinePaths::toHost ("c:\\PROGRAM FILES\\Steinberg\\VstPlugins\\New Folder\\Sub"),
-               plugins.getChildFile ("New Folder/Sub"));
+        auto plugins = top.getChildFile ("Steinberg/VstPlugins");
+        ASSERT_TRUE (plugins.createDirectory().wasOk());
+        plugins.getChildFile ("Velta One.dll").create();
 
-    // A folder created through another spelling lands in the same folder.
-    WinePaths::toHost ("c:\\Program Files\\Steinberg\\Vstplugins\\Velta Two.dll").create();
-    EXPECT_TRUE (plugins.getChildFile ("Velta Two.dll").existsAsFile());
-    EXPECT_EQ (driveC().getChildFile ("Program Files/Steinberg").getNumberOfChildFiles (File::findDirectories), 1);
+        for (auto* name : { "raven.dll", "Raven.dll" })
+            top.getChildFile ("Steinberg/Dup").getChildFile (name).create();
+
+        // Each existing component resolves to the entry on disk; the first missing one and all
+        // below it keep the case they are written in.
+        EXPECT_EQ (WinePaths::toHost ("c:\\program files\\STEINBERG\\Vstplugins\\"), plugins);
+        EXPECT_EQ (WinePaths::toHost ("c:\\program files\\steinberg\\vstplugins\\VELTA ONE.DLL"),
+                   plugins.getChildFile ("Velta One.dll"));
+        EXPECT_EQ (WinePaths::toHost ("c:\\PROGRAM FILES\\Steinberg\\VstPlugins\\New Folder\\Sub"),
+                   plugins.getChildFile ("New Folder/Sub"));
+
+        // A folder created through another spelling lands in the same folder.
+        WinePaths::toHost ("c:\\Program Files\\Steinberg\\Vstplugins\\Velta Two.dll").create();
+        EXPECT_TRUE (plugins.getChildFile ("Velta Two.dll").existsAsFile());
+        EXPECT_EQ (top.getChildFile ("Steinberg").getNumberOfChildFiles (File::findDirectories), 2);
+
+        // Files made one after another in a new folder, each named in its own case, end up
+        // together, as on Windows.
+        for (auto* path : { "c:\\Program Files\\Kit\\a.wav", "c:\\program files\\KIT\\b.wav",
+                            "c:\\PROGRAM FILES\\kit\\c.wav" })
+        {
+            auto file = WinePaths::toHost (path);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk()) << path;
+            ASSERT_TRUE (file.create().wasOk()) << path;
+        }
+
+        EXPECT_EQ (top.getChildFile ("Kit").getNumberOfChildFiles (File::findFiles), 3);
+        EXPECT_EQ (top.getNumberOfChildFiles (File::findDirectories), 2);
+
+        // Two spellings on disk: the first in name order, whatever the folder's order.
+        EXPECT_EQ (WinePaths::toHost ("c:\\Program Files\\Steinberg\\Dup\\RAVEN.DLL"),
+                   top.getChildFile ("Steinberg/Dup/Raven.dll"));
+    }
 }
 
 TEST (WinePaths, HostPathsComeBackInWindowsForm)

@@ -1,6 +1,8 @@
 #include "tools/catalogue/CatalogueGenerator.h"
 #include "store/StoreCatalogue.h"
 
+#include <zip.h>
+
 using namespace juce;
 
 namespace
@@ -145,18 +147,66 @@ MemoryBlock CatalogueGenerator::zipBytes (const Entries& entries)
     return out.getMemoryBlock();
 }
 
+String CatalogueGenerator::writeZip64 (const File& file, const Entries& entries)
+{
+    file.deleteFile();
+    int code = 0;
+    auto* archive = zip_open (file.getFullPathName().toRawUTF8(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+
+    if (archive == nullptr)
+        return "can't create " + file.getFullPathName() + " (libzip error " + String (code) + ")";
+
+    const auto mtime = (time_t) (fixedTime().toMilliseconds() / 1000);
+
+    for (auto& e : entries)
+    {
+        // libzip reads the bytes when the archive is closed; the entries outlive that.
+        auto* source = zip_source_buffer (archive, e.data.getData(), e.data.getSize(), 0);
+        auto index = source != nullptr ? zip_file_add (archive, e.path.toRawUTF8(), source, ZIP_FL_ENC_UTF_8) : -1;
+
+        if (index < 0)
+        {
+            if (source != nullptr)
+                zip_source_free (source);
+
+            String message = zip_strerror (archive);
+            zip_discard (archive);
+            return "can't add " + e.path + ": " + message;
+        }
+
+        zip_set_file_compression (archive, (zip_uint64_t) index, ZIP_CM_STORE, 0);
+        zip_file_set_mtime (archive, (zip_uint64_t) index, mtime, 0);
+    }
+
+    if (zip_close (archive) != 0)
+    {
+        String message = zip_strerror (archive);
+        zip_discard (archive);
+        return "can't write " + file.getFullPathName() + ": " + message;
+    }
+
+    return {};
+}
+
 void CatalogueGenerator::writeArchive (const String& packedId, const Entries& entries)
 {
-    auto data = zipBytes (entries);
     auto relative = "archives/" + packedId + ".zip";
     auto file = output.getChildFile (relative);
 
-    if (! file.replaceWithData (data.getData(), data.getSize()))
+    // JUCE's writer knows only the classic records; a bigger archive is written as zip64.
+    if (entries.size() > 0xffff)
+    {
+        if (auto failed = writeZip64 (file, entries); failed.isNotEmpty())
+            fail (failed);
+    }
+    else if (auto data = zipBytes (entries); ! file.replaceWithData (data.getData(), data.getSize()))
+    {
         fail ("can't write " + file.getFullPathName());
+    }
 
     auto record = object();
     set (record, "file", relative);
-    set (record, "size", (int64) data.getSize());
+    set (record, "size", file.getSize());
     archives->setProperty (packedId, record);
 }
 
@@ -419,7 +469,7 @@ var CatalogueGenerator::makeS4Library (const String& itemId, const String& name,
 }
 
 var CatalogueGenerator::makeS3Library (const String& itemId, const String& name, const String& category,
-                                       const StringArray& releaseIds)
+                                       const StringArray& releaseIds, int sampleFiles)
 {
     auto masterId = "S3_" + compact (name).toUpperCase();
     auto item = baseItem (itemId, name + " S3", "3", category, masterId, bits32 | pluginBit | standardBit, "$REPOSITORY\\");
@@ -437,6 +487,15 @@ var CatalogueGenerator::makeS3Library (const String& itemId, const String& name,
 
         for (auto& f : libraryFiles)
             entries.push_back ({ f, binary ("S3 " + f, {}, 3000) });
+
+        // A big library's samples: many small files in folders of a thousand.
+        for (int n = 0; n < sampleFiles; ++n)
+        {
+            auto path = folder + "Samples/" + String (n / 1000).paddedLeft ('0', 2) + "/"
+                        + String (n).paddedLeft ('0', 5) + ".s3w";
+            entries.push_back ({ path, text ("S3 sample " + String (n) + " of " + name + " " + rid + "\n") });
+            libraryFiles.add (path);
+        }
 
         writeArchive (packed, entries);
 
@@ -633,6 +692,8 @@ Result CatalogueGenerator::generate()
     items.add (makeS4Library ("S4-CHOIR", "Cathedral Choir", "Vocal", { "1.0" }));
     items.add (makeS3Library ("S3-HARP", "Concert Harp", "Orchestral", { "3.0", "3.1" }));
     items.add (makeS3Library ("S3-BRASS", "Brass Section", "Orchestral", { "3.0" }));
+    // more entries than a zip archive without zip64 records can count
+    items.add (makeS3Library ("S3-TUTTI", "Tutti Ensemble", "Orchestral", { "1.0" }, tuttiSampleFiles));
     items.add (makeSorvex());
     items.add (makeEngine());
     items.add (makeFramework());
@@ -753,7 +814,7 @@ Result CatalogueGenerator::generate()
             owned ("INSTALLER-TAVLINSYSTEMWIDE", plain), owned ("INSTALLER-TAVLINSPHERESYSTEMWIDE", plain),
             owned ("INSTALLER-BRENHOLTCONNECT", plain) }),
         user ("studio@orvelant.test", "Studio-Kestrel-7", "Studio Account", {}, {
-            owned ("VELTA-NOVA", veltaAll), owned ("VELTA-RAVEN", bits64 | pluginBit | standardBit | vst3Bit),
+            owned ("VELTA-NOVA", veltaAll), owned ("S3-TUTTI", plain), owned ("VELTA-RAVEN", bits64 | pluginBit | standardBit | vst3Bit),
             owned ("ENGINE", plain), owned ("FRAMEWORK-VCRT", plain) }),
         user ("unverified@orvelant.test", "Unverified-1", "Unverified Account", "STATUS609", {}),
         user ("locked@orvelant.test", "Locked-1", "Locked Account", "STATUS600", {}),

@@ -39,6 +39,12 @@ public:
     /** The bytes of a zip archive holding the entries, with fixed times. */
     static juce::MemoryBlock zipBytes (const Entries& entries);
 
+    /** Writes a zip64 archive of the entries (stored, fixed times); empty, or what failed. */
+    static juce::String writeZip64 (const juce::File& file, const Entries& entries);
+
+    /** The sample files of the big demo library: more than 65,535 entries in its archive. */
+    static constexpr int tuttiSampleFiles = 66000;
+
 private:
     juce::var makeVelta (const juce::String& itemId, const juce::String& name, const juce::String& category,
                          int formats, const juce::String& vendor, const juce::StringArray& releaseIds,
@@ -48,7 +54,7 @@ private:
     juce::var makeS4Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
                              const juce::StringArray& releaseIds);
     juce::var makeS3Library (const juce::String& itemId, const juce::String& name, const juce::String& category,
-                             const juce::StringArray& releaseIds);
+                             const juce::StringArray& releaseIds, int sampleFiles = 0);
     juce::var makeSorvex();
     juce::var makeInstaller (const juce::String& itemId, const juce::String& name, const juce::String& targetPathId,
                              const juce::File& program, bool is32Bit, const juce::StringArray& releaseIds);
