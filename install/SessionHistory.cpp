@@ -317,6 +317,8 @@ juce::String Session::writeHistoryFile (InstallHeader& header, const juce::Strin
     {
         historyFile.getParentDirectory().createDirectory();
 
+        log ("Writing history file " + historyPath);
+
         // The old record stays whole until the new one is on disk; a failure asks like a copy.
         for (;;)
         {

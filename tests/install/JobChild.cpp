@@ -80,6 +80,9 @@ int main (int argc, char** argv)
 
     Session session (&settings, LogCallback (&logLine, nullptr));
 
+    if (args.contains ("s3"))
+        session.setProductKind (true, false, false, false);
+
     if (args.contains ("sorvex"))
         session.setProductKind (false, true, false, false);
 

@@ -231,6 +231,10 @@ TEST_F (KillTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewRelease)
           [&] { session->setProductKind (false, false, false, false);
                 return runJob ([&] { return session->uninstall (settings.userName, settings.password, raven); }); } },
         { "install Sorvex library", { "install", "SORVEX-S4", "17414", "sorvex" }, sorvexInstall },
+        { "install S3 library of 300 files", { "install", "S3-BRASS", "17414", "s3" },
+          [this] { session->setProductKind (true, false, false, false);
+                   return runJob ([this] { return session->installProduct (settings.userName, settings.password,
+                                                                            "S3-BRASS", 17414, 17414); }); } },
     };
 
     juce::StringArray table { "job | kill after line | delay us | line | after restart | user told" };
@@ -255,10 +259,25 @@ TEST_F (KillTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewRelease)
         // little while after the line so the kill lands inside the write that follows, and
         // after the job's last line.
         const auto total = reference.lines.size();
-        juce::Array<std::pair<int, int>> moments;
+        struct Moment { int line, delayMicros; bool pacedDownload = false; };
+        juce::Array<Moment> moments;
 
         for (int k = 1; k <= 3; ++k)
             moments.add ({ total * k / 4, 0 });
+
+        // inside an archive's body: the provider sends it slowly, the kill comes mid-way
+        for (int i = 0; i < total; ++i)
+            if (reference.lines[i].startsWith ("Provider address"))
+            {
+                moments.add ({ i + 1, 150000, true });
+                break;
+            }
+
+        // inside the history write: right after the line that starts it
+        for (int i = 0; i < total; ++i)
+            if (reference.lines[i].startsWith ("Writing history file"))
+                for (auto delay : { 0, 200, 1000 })
+                    moments.add ({ i + 1, delay });
 
         juce::Array<int> placement;
 
@@ -274,18 +293,30 @@ TEST_F (KillTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewRelease)
         moments.add ({ placement.getLast(), 2000 });
         moments.add ({ total, 0 });
 
-        for (auto& [line, delay] : moments)
+        for (auto& [line, delay, paced] : moments)
         {
             restoreWorld (world);
 
+            if (paced)
+                store.setProviderFault ("primary", StoreServer::ProviderFault::paced);
+
             auto child = runChild (job.arguments, line, delay);
+            store.setProviderFault ("primary", StoreServer::ProviderFault::none);
+
+            if (paced)
+            {
+                auto partial = WinePaths::toHost (initialSettings.stageAreaPath).findChildFiles (juce::File::findFiles, true, "*.tmp");
+                // (small archives stay in the writer's buffer: the file may still be empty)
+                EXPECT_EQ (partial.size(), 1) << "killed while the archive came in";
+            }
+
             auto told = startAgain();
             auto now = snapshot();
             auto outcome = describe (now, before, after);
             ++count;
 
             table.add (juce::String (job.name) + " | " + juce::String (line) + "/" + juce::String (total)
-                       + " | " + juce::String (delay) + " | " + child.lastLine.substring (0, 60)
+                       + " | " + juce::String (delay) + (paced ? " (slow download)" : "") + " | " + child.lastLine.substring (0, 60)
                        + " | " + outcome + " | " + (told.isNotEmpty() ? "restored" : "-"));
 
             EXPECT_NE (juce::String (outcome), "MIXED") << "killed after line " << line << ": " << child.lastLine;

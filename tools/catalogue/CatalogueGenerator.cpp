@@ -691,7 +691,7 @@ Result CatalogueGenerator::generate()
     items.add (makeS4Library ("S4-STRINGS", "Chamber Strings", "Orchestral", { "1.0", "1.1", "1.2" }));
     items.add (makeS4Library ("S4-CHOIR", "Cathedral Choir", "Vocal", { "1.0" }));
     items.add (makeS3Library ("S3-HARP", "Concert Harp", "Orchestral", { "3.0", "3.1" }));
-    items.add (makeS3Library ("S3-BRASS", "Brass Section", "Orchestral", { "3.0" }));
+    items.add (makeS3Library ("S3-BRASS", "Brass Section", "Orchestral", { "3.0" }, 300));
     // more entries than a zip archive without zip64 records can count
     items.add (makeS3Library ("S3-TUTTI", "Tutti Ensemble", "Orchestral", { "1.0" }, tuttiSampleFiles));
     items.add (makeSorvex());
