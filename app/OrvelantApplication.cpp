@@ -9,7 +9,7 @@ OrvelantApplication::~OrvelantApplication() = default;
 
 juce::String OrvelantApplication::makeWindowTitle()
 {
-    return "Orvelant Desktop (2.6.037)";
+    return juce::String (applicationName) + " (" + applicationVersion + ")";
 }
 
 void OrvelantApplication::initialise (const juce::String&)

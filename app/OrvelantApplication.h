@@ -12,8 +12,11 @@ public:
     OrvelantApplication();
     ~OrvelantApplication() override;
 
-    const juce::String getApplicationName() override       { return "Orvelant Desktop"; }
-    const juce::String getApplicationVersion() override    { return "2.6.037"; }
+    static constexpr const char* applicationName = "Orvelant Desktop";
+    static constexpr const char* applicationVersion = "2.6.037";
+
+    const juce::String getApplicationName() override       { return applicationName; }
+    const juce::String getApplicationVersion() override    { return applicationVersion; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

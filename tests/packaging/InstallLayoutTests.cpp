@@ -162,3 +162,34 @@ TEST_F (InstallLayoutTest, DebianPackageHoldsTheSameLayout)
                         "./usr/share/icons/hicolor/256x256/apps/orvelant.png\n" })
         EXPECT_TRUE (text.contains (path)) << path << "\n" << text;
 }
+
+//==============================================================================
+TEST (CommandLine, HelpAndVersionNeedNoDisplayAndAMissingDisplayIsExplained)
+{
+    const juce::String program = juce::String (ORVELANT_BUILD_DIR) + "/bin/orvelant";
+
+    struct Case { juce::StringArray environment, arguments; int exitCode; const char* output; };
+    const Case cases[] = {
+        { { "-u", "DISPLAY" },  { "--help" },       0, "Usage: orvelant [--help | --version]" },
+        { { "-u", "DISPLAY" },  { "--version" },    0, "Orvelant Desktop 2.6.037\n" },
+        { { "-u", "DISPLAY" },  { "--frobnicate" }, 2, "unknown option --frobnicate" },
+        { { "-u", "DISPLAY" },  {},                 1, "the DISPLAY variable is not set" },
+        { { "DISPLAY=:4711" },  {},                 1, "can't open the display :4711" },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::StringArray command { "env" };
+        command.addArray (c.environment);
+        command.add (program);
+        command.addArray (c.arguments);
+
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        auto output = process.readAllProcessOutput();
+        ASSERT_TRUE (process.waitForProcessToFinish (20000)) << command.joinIntoString (" ");
+
+        EXPECT_EQ ((int) process.getExitCode(), c.exitCode) << command.joinIntoString (" ") << "\n" << output;
+        EXPECT_TRUE (output.contains (c.output)) << command.joinIntoString (" ") << "\n" << output;
+    }
+}
