@@ -2,11 +2,46 @@
 #include "settings/BoundedParser.h"
 #include "WinePaths.h"
 
+#include <cstring>
+#include <string>
+#include <strings.h>
+
 using juce::String;
 
 namespace
 {
-    juce::CriticalSection registryLock;
+    juce::CriticalSection registryLock, wineLock;
+
+    /** Wine's system registry as it is on disk, read once and again only when the file
+        changes (an installer under Wine writes it): megabytes of text, looked up several times
+        at each start. The caller holds wineLock. */
+    const std::string& wineRegistryText()
+    {
+        static juce::File loadedFile;
+        static juce::int64 loadedSize = -1;
+        static juce::Time loadedTime;
+        static std::string text;
+
+        constexpr juce::int64 largestRegistry = 256 * 1024 * 1024;
+        auto file = WinePaths::getPrefix().getChildFile ("system.reg");
+        const auto size = file.existsAsFile() ? file.getSize() : -1;
+        const auto modified = file.getLastModificationTime();
+
+        if (file != loadedFile || size != loadedSize || modified != loadedTime)
+        {
+            text.clear();
+            juce::MemoryBlock data;
+
+            if (size > 0 && size <= largestRegistry && file.loadFileAsData (data))
+                text.assign (static_cast<const char*> (data.getData()), data.getSize());
+
+            loadedFile = file;
+            loadedSize = size;
+            loadedTime = modified;
+        }
+
+        return text;
+    }
 
     std::unique_ptr<juce::XmlElement> loadRegistryXml (const juce::File& file)
     {
@@ -110,11 +145,6 @@ String PlatformRegistry::viewKey (const ValuePath& path, View view)
 
 String PlatformRegistry::readWineValue (const ValuePath& path, View view)
 {
-    auto systemReg = WinePaths::getPrefix().getChildFile ("system.reg");
-
-    if (! systemReg.existsAsFile())
-        return {};
-
     // The 32-bit view of SOFTWARE\X lives under SOFTWARE\Wow6432Node\X.
     auto key = path.key;
 
@@ -122,35 +152,38 @@ String PlatformRegistry::readWineValue (const ValuePath& path, View view)
          && ! key.startsWithIgnoreCase ("SOFTWARE\\Wow6432Node"))
         key = "SOFTWARE\\Wow6432Node\\" + key.substring (9);
 
-    auto wantedSection = "[" + key.replace ("\\", "\\\\") + "]";
+    const auto wantedSection = ("[" + key.replace ("\\", "\\\\") + "]").toStdString();
+    const auto wantedName = ("\"" + path.name + "\"=\"").toStdString();
+
+    const juce::ScopedLock sl (wineLock);
+    auto& text = wineRegistryText();
+    const char* const end = text.data() + text.size();
     bool inSection = false;
-    auto wantedName = "\"" + path.name + "\"=\"";
 
-    juce::FileInputStream file (systemReg);
-
-    if (! file.openedOk())
-        return {};
-
-    // Wine's file is megabytes long, and lines are read a character at a time.
-    juce::BufferedInputStream in (file, 65536);
-
-    while (! in.isExhausted())
+    for (const char* line = text.data(); line < end;)
     {
-        auto line = in.readNextLine();
+        auto* lineEnd = static_cast<const char*> (std::memchr (line, '\n', (size_t) (end - line)));
 
-        if (line.startsWithChar ('['))
+        if (lineEnd == nullptr)
+            lineEnd = end;
+
+        const auto length = (size_t) (lineEnd - line);
+
+        if (length > 0 && *line == '[')
         {
             // Section lines carry a time stamp after the closing bracket.
-            inSection = line.upToFirstOccurrenceOf ("]", true, false).equalsIgnoreCase (wantedSection);
-            continue;
+            inSection = length >= wantedSection.size()
+                         && strncasecmp (line, wantedSection.data(), wantedSection.size()) == 0;
+        }
+        else if (inSection && length >= wantedName.size() && strncasecmp (line, wantedName.data(), wantedName.size()) == 0)
+        {
+            auto rest = String::fromUTF8 (line + wantedName.size(), (int) (length - wantedName.size()));
+            bool ok = false;
+            auto value = unescapeWineString (rest.getCharPointer(), ok);
+            return ok ? value : String();
         }
 
-        if (inSection && line.startsWithIgnoreCase (wantedName))
-        {
-            bool ok = false;
-            auto text = unescapeWineString (line.substring (wantedName.length()).getCharPointer(), ok);
-            return ok ? text : String();
-        }
+        line = lineEnd + 1;
     }
 
     return {};

@@ -162,6 +162,13 @@ TEST (PlatformRegistry, FallsBackToWinesSystemRegistryWithoutWritingIt)
     EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view64), "C:\\Program Files\\VSTPlugins");
     EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view32), "C:\\Program Files (x86)\\VSTPlugins");
 
+    // Wine writes its file again (an installer ran): the next look-up reads the new value.
+    ASSERT_TRUE (systemReg.replaceWithText (text.replace ("Program Files\\\\VSTPlugins", "Audio\\\\VST2"), false, false, "\n"));
+    systemReg.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view64), "C:\\Audio\\VST2");
+    ASSERT_TRUE (systemReg.replaceWithText (text, false, false, "\n"));
+    before = systemReg.loadFileAsString();
+
     // Our own value wins over Wine's, and Wine's file stays as it was.
     PlatformRegistry::setValue (value, "c:\\mine\\", PlatformRegistry::View::view64);
     EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view64), "c:\\mine\\");
