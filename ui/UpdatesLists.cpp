@@ -1,5 +1,6 @@
 #include "UpdatesLists.h"
 #include "install/HistoryFile.h"
+#include "platform/FolderIndex.h"
 #include "platform/WinePaths.h"
 #include "server/CatalogueEntry.h"
 #include "server/InstalledProduct.h"
@@ -27,6 +28,9 @@ void UpdatesLists::classify (const juce::OwnedArray<InstalledProduct>& products,
                              const juce::StringArray& purchasedMasterIds, juce::Time now)
 {
     clear();
+
+    // Every product without a history looks for it in the same few folders: each is listed once.
+    FolderIndex folders;
 
     for (auto* product : products)
     {
