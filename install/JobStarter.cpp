@@ -357,12 +357,8 @@ void JobStarter::stop()
     if (state != running)
         return;
 
-    if (getProductId().startsWithIgnoreCase ("INSTALLER-"))
-    {
-        controller.showMessage ("Close external installer first!");
-        return;
-    }
-
+    // An external installer is stopped too: it runs unattended, with no window of its own the
+    // user could close, and the job ends it (and Wine's processes of the prefix) at the stop.
     if (withOptions)
     {
         if (optionsInstaller != nullptr)

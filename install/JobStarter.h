@@ -76,7 +76,7 @@ public:
     /** An updates strip's action with "Uninstall". */
     void uninstallClicked (const juce::String& historyPath);
 
-    /** Stops this starter's running job (an external installer is not stopped). */
+    /** Stops this starter's running job, an external installer it waits for included. */
     void stop();
 
     /** Stops whatever this starter runs, external installers included, without asking and
