@@ -271,8 +271,9 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                 if (kind.heldPath != nullptr)
                     store.setAbuse (kind.heldPath, behaviour.abuse);
 
-                auto* strip = kind.product != nullptr ? program.strip (kind.product) : nullptr;
-                ASSERT_TRUE (kind.product == nullptr || strip != nullptr) << what;
+                // (looked up each time: a refresh of the view at the job's end makes new strips)
+                auto strip = [&] { return program.strip (kind.product); };
+                ASSERT_TRUE (kind.product == nullptr || strip() != nullptr) << what;
 
                 auto waiting = [&]
                 {
@@ -281,7 +282,11 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
 
                 auto busy = [&]
                 {
-                    return strip != nullptr ? strip->getJobState() == JobStarter::running : program.controller().busyFlag;
+                    if (kind.product == nullptr)
+                        return program.controller().busyFlag;
+
+                    auto* s = strip();
+                    return s != nullptr && s->getJobState() == JobStarter::running;
                 };
 
                 // An endless body ends the request by itself: the press comes as soon as it can.
@@ -291,7 +296,7 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                     if (close)
                         program.window->closeButtonPressed();
                     else
-                        strip->pressInstall();    // the stop button now
+                        strip()->pressInstall();    // the stop button now (the job still runs)
                 });
 
                 if (kind.start != nullptr)
@@ -326,7 +331,8 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                 }
                 else
                 {
-                    EXPECT_EQ (strip->getJobState(), JobStarter::idle) << what;
+                    ASSERT_NE (strip(), nullptr) << what;
+                    EXPECT_EQ (strip()->getJobState(), JobStarter::idle) << what;
 
                     // (an endless body may have ended the request before the press took effect)
                     if (stopped && ! endless)
