@@ -21,6 +21,8 @@
 #include "server/ServerChoice.h"
 #include "server/Session.h"
 
+#include <cstdlib>
+
 const juce::StringArray Orvelant::skinImageNames {
     "header.png", "header_loop.png", "info_green.png", "update.png", "update_all.png", "install_all.png",
     "downgrade.png", "uninstall.png", "install.png", "stop.png", "waiting.png", "line_loop.png",
@@ -90,11 +92,23 @@ void Orvelant::construct (const juce::String& programFolder)
 
 Orvelant::~Orvelant()
 {
-    // No worker may outlive the controller it reports to: stop every job and wait for it.
+    // No worker may outlive the controller it reports to: stop every job and wait for it, a
+    // second at most.
     stopAllJobs();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) jobEndLimitMs;
+    bool allEnded = true;
 
     for (auto* starter : juce::Array<JobStarter*> (jobStarters))
-        starter->finishAborted();
+        allEnded = starter->finishAborted (deadline) && allEnded;
+
+    if (! allEnded)
+    {
+        // Whatever is freed from here on, the job would still use: the program ends now, as if
+        // it had been killed, which the job journal is made for.
+        log ("A job did not end within " + juce::String (jobEndLimitMs) + " ms of the program's end - the program ends without it");
+        saveSettings();
+        std::_Exit (jobLeftRunningExitCode);
+    }
 
     endingFlag = true;
     jobStarters.clear();
@@ -264,8 +278,8 @@ juce::Image Orvelant::getSkinImage (const juce::String& fileName) const
 void Orvelant::stopRequestThreads()
 {
     // The controller's own requests: each is asked to exit and waited for (a transfer sees the
-    // request within a second). A job's requests end with the job (stopAllJobs): they take
-    // the job's worker thread as their cancel source.
+    // request within a second), and no later one starts. A job's requests end with the job
+    // (stopAllJobs): they take the job's worker thread as their cancel source.
     session->stopRequestThread();
     chartTask->stopRequestThread();
     productInfoTask->stopRequestThread();

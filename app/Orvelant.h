@@ -297,7 +297,8 @@ public:
     /** The height of the skin's header image (0 when it is missing). */
     int getHeaderHeight() const noexcept     { return getSkinImage ("header.png").getHeight(); }
 
-    /** Stops the running request of the Session and of the server tasks, waiting for each. */
+    /** The window is closing: stops the running request of the Session and of the server
+        tasks, waiting for each, and lets none of them start another. */
     void stopRequestThreads();
 
     LogFile& getLogFile() noexcept                      { return logFile; }
@@ -391,6 +392,13 @@ public:
     void stopAllJobs();
 
     bool isClosing() const noexcept                     { return closingFlag; }
+
+    /** How long the program's end waits for the stopped jobs, in all. A job that is still
+        running then (a step that can't be cut short, such as one big file being copied) would
+        go on using the controller: the process ends at once instead, with exit code
+        jobLeftRunningExitCode, and the job journal undoes the job at the next start. */
+    static constexpr int jobEndLimitMs = 1000;
+    static constexpr int jobLeftRunningExitCode = 3;
 
     /** True once the destructor has joined every job (starters then leave the controller alone). */
     bool isEnding() const noexcept                      { return endingFlag; }

@@ -95,8 +95,9 @@ void OrvelantApplication::MainWindow::closeButtonPressed()
         return;
     }
 
-    if (controller.busyFlag)
-        controller.stopRequestThreads();
+    // Whatever request the window waits for ends now (a view's list, a thumbnail, a chart), and
+    // none starts after it: the program is ending.
+    controller.stopRequestThreads();
 
     // Jobs end at their next check; the quit then unwinds the loops that wait for them.
     controller.stopAllJobs();

@@ -227,6 +227,7 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
         return;
 
     analyzerThread->applySettingsChanges (controller.settings);
+    analyzerThread->applyResult();
     optionsInstaller = std::make_unique<OptionsInstaller> (controller, *this);
 
     if (analysisStopped || controller.isClosing())
@@ -281,7 +282,10 @@ void JobStarter::finishDirectJob()
     auto type = jobType;
 
     if (jobThread != nullptr)
+    {
         jobThread->applySettingsChanges (controller.settings);
+        jobThread->applyResult();
+    }
 
     jobThread.reset();
     dismissQuestion();
@@ -353,12 +357,8 @@ void JobStarter::stop()
     if (state != running)
         return;
 
-    if (getProductId().startsWithIgnoreCase ("INSTALLER-"))
-    {
-        controller.showMessage ("Close external installer first!");
-        return;
-    }
-
+    // An external installer is stopped too: it runs unattended, with no window of its own the
+    // user could close, and the job ends it (and Wine's processes of the prefix) at the stop.
     if (withOptions)
     {
         if (optionsInstaller != nullptr)
@@ -417,18 +417,26 @@ void JobStarter::abort()
     dismissQuestion();
 }
 
-void JobStarter::finishAborted()
+bool JobStarter::finishAborted (juce::uint32 deadline)
 {
     stopTimer();
 
     for (auto* thread : { static_cast<JobThread*> (jobThread.get()), static_cast<JobThread*> (analyzerThread.get()) })
     {
-        if (thread != nullptr)
-        {
-            thread->requestStop();
-            thread->waitForThreadToExit (-1);
-            thread->applySettingsChanges (controller.settings);
-        }
+        if (thread == nullptr)
+            continue;
+
+        // Asked to stop, a job ends within a second: its transfers, its questions and the
+        // installers it waits for all see the stop. Only a step that can't be cut short (one
+        // big file being copied) takes longer, and then nobody waits for it.
+        thread->requestStop();
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (! thread->waitForThreadToExit (deadline > now ? (int) (deadline - now) : 0))
+            return false;
+
+        thread->applySettingsChanges (controller.settings);
+        thread->applyResult();
     }
 
     jobThread.reset();
@@ -439,6 +447,8 @@ void JobStarter::finishAborted()
 
     if (state == running)
         controller.applyPendingCacheChanges();
+
+    return true;
 }
 
 //==============================================================================

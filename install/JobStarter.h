@@ -76,16 +76,21 @@ public:
     /** An updates strip's action with "Uninstall". */
     void uninstallClicked (const juce::String& historyPath);
 
-    /** Stops this starter's running job (an external installer is not stopped). */
+    /** Stops this starter's running job, an external installer it waits for included. */
     void stop();
 
     /** Stops whatever this starter runs, external installers included, without asking and
         without showing anything (the window is closing). Returns at once. */
     void abort();
 
-    /** Ends an aborted job: joins its threads and hands the job's settings changes back.
-        Nothing is shown and no queued strip starts. */
-    void finishAborted();
+    /** Ends an aborted job: waits for its threads, at most until the deadline (a value of
+        Time::getMillisecondCounter()), and hands the job's settings changes and result back.
+        Nothing is shown and no queued strip starts.
+
+        Returns false when a thread was still running at the deadline: it is left alone then
+        (still owned here, never deleted while it runs), and the caller must not delete this
+        starter or the controller while it runs; the program's end ends the process instead. */
+    bool finishAborted (juce::uint32 deadline);
 
     /** Starts the install this strip was queued with, as if it had been clicked now. */
     void startQueuedInstall();

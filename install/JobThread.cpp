@@ -135,6 +135,12 @@ void JobThread::applySettingsChanges (SettingsBlock& target) const
     copyChanged (originalSettings.hash, jobSettings.hash, target.hash);
 }
 
+void JobThread::applyResult()
+{
+    jassert (! isThreadRunning());
+    getErrorText() = result;
+}
+
 //==============================================================================
 void JobThread::run()
 {
@@ -161,8 +167,8 @@ void JobThread::run()
         runningSession = session.get();
     }
 
+    // Kept here; the message thread hands it to the controller once this thread has ended.
     result = runOperation (*session, jobSettings.userName, jobSettings.password);
-    getErrorText() = result;
 
     {
         std::lock_guard<std::mutex> guard (sessionLock);

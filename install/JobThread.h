@@ -9,8 +9,10 @@ class Orvelant;
 
 /**
     What every job's worker thread shares: on its thread it makes a Session of its own, wires it
-    to the object that started the job, runs one operation, stores the result as the controller's
-    error text of that kind and deletes the Session.
+    to the object that started the job, runs one operation, keeps its result and deletes the
+    Session. The result becomes the controller's error text of that kind on the message thread,
+    through applyResult, once the thread has ended: the worker itself never writes the
+    controller's state.
 
     Everything the job needs from the controller is copied when the thread is made, on the message
     thread: the settings block (the job works on its own copy; what it changes there, such as the
@@ -70,6 +72,10 @@ public:
     /** Copies what the job changed in its settings (system folders, token, hash) into the
         controller's block. Call on the message thread once the thread has ended. */
     void applySettingsChanges (SettingsBlock& target) const;
+
+    /** Sets the controller's error text of this job's kind to the result of the operation.
+        Call on the message thread once the thread has ended. */
+    void applyResult();
 
     /** The result of the operation, once the thread has ended. */
     juce::String getResult() const              { return result; }

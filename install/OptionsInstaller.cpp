@@ -137,6 +137,7 @@ void OptionsInstaller::runInstallJob (const juce::String& itemId, int grantMaskN
         return;
 
     installThread->applySettingsChanges (controller.settings);
+    installThread->applyResult();
     installThread.reset();
     controller.applyPendingCacheChanges();
 
@@ -176,6 +177,7 @@ void OptionsInstaller::runUpdateJob (const juce::String& releaseId, const juce::
         return;
 
     updateThread->applySettingsChanges (controller.settings);
+    updateThread->applyResult();
     updateThread.reset();
     controller.applyPendingCacheChanges();
 

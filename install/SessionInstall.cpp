@@ -45,9 +45,10 @@ int Session::askUser (const juce::String& text)
 
     if (workerThread != nullptr)
     {
-        // A stop also wakes the worker: only a stored answer ends the wait, or the stop itself.
+        // An answer or a stop wakes the worker (both notify it); the wait is sliced anyway, so
+        // a stop that comes without a notify still ends it within a tenth of a second.
         while (! answerGiven.load() && ! workerThread->threadShouldExit())
-            workerThread->wait (-1);
+            workerThread->wait (100);
     }
 
     waitingForAnswer = false;

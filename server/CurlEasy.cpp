@@ -1,5 +1,6 @@
 #include "CurlEasy.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,9 @@ namespace
         curl_url_cleanup (u);
         return parts;
     }
+
+    std::atomic<long> minimumBytesPerSecond { CurlEasy::MinimumRate().bytesPerSecond };
+    std::atomic<int> minimumRateSeconds { CurlEasy::MinimumRate().seconds };
 
     bool isWebScheme (const juce::String& scheme)
     {
@@ -126,6 +130,17 @@ CurlEasy::CurlEasy()  : handle (HandlePool::get().take())
 {
 }
 
+void CurlEasy::setMinimumRate (MinimumRate rate)
+{
+    minimumBytesPerSecond = juce::jmax (1L, rate.bytesPerSecond);
+    minimumRateSeconds = juce::jmax (1, rate.seconds);
+}
+
+CurlEasy::MinimumRate CurlEasy::getMinimumRate()
+{
+    return { minimumBytesPerSecond.load(), minimumRateSeconds.load() };
+}
+
 void CurlEasy::initialiseLibrary()
 {
     HandlePool::get();
@@ -161,8 +176,9 @@ void CurlEasy::setRequest (const juce::String& urlToUse, const juce::String& pos
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, (long) timeoutSeconds);
 
     // A trickle that keeps the connection alive still ends: the stall limit is a minimum rate.
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, minimumBytesPerSecond);
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, (long) timeoutSeconds);
+    const auto rate = getMinimumRate();
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, rate.bytesPerSecond);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, (long) rate.seconds);
     curl_easy_setopt (handle, CURLOPT_ERRORBUFFER, errorBuffer);
 
     body.clear();

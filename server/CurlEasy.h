@@ -8,7 +8,8 @@
 /**
     One HTTP(S) transfer on a libcurl easy handle, with the request shape every transfer of the
     program uses: a body makes it a POST, otherwise a GET; 30 seconds to connect, and a transfer
-    that moves less than minimumBytesPerSecond for 30 seconds ends; certificates verified.
+    that moves less than the minimum rate (1 KiB a second over 30 seconds unless set otherwise,
+    see setMinimumRate) ends; certificates verified.
 
     Only http and https are spoken, for the address and for every redirect. Redirects are
     followed here, one hop at a time, by the rule the request was given (see RedirectRule), at
@@ -97,9 +98,23 @@ public:
         request sends a body); empty when it may be followed. */
     static juce::String checkRedirect (RedirectRule rule, const juce::String& from, const juce::String& to, bool withBody);
 
+    /** The slowest a transfer may move: less than bytesPerSecond, on average over a window of
+        seconds, ends it. A trickle that keeps a connection alive can't hold a request open. */
+    struct MinimumRate
+    {
+        long bytesPerSecond = 1024;
+        int seconds = 30;
+    };
+
+    /** Sets the minimum rate of the transfers that start from now on, for the whole process
+        (values below 1 are taken as 1). */
+    static void setMinimumRate (MinimumRate rate);
+
+    /** The minimum rate the next transfer gets. */
+    static MinimumRate getMinimumRate();
+
     static constexpr int timeoutSeconds = 30;
     static constexpr int maxRedirects = 5;
-    static constexpr long minimumBytesPerSecond = 1024;
 
     /** A redirect's own body is skipped; one longer than this ends the transfer. */
     static constexpr size_t maxRedirectBodyBytes = 65536;

@@ -41,8 +41,9 @@ public:
     const juce::var& getParsedResponse() const noexcept       { return exchange.parsed; }
     const ServerExchange& getExchange() const noexcept        { return exchange; }
 
-    /** Stops the request thread that is running, if any (closing the window). */
-    void stopRequestThread()                                  { transfers.stop(); }
+    /** The window is closing: stops the request thread that is running, if any, and
+        starts no other one (see TransferRunner::close). */
+    void stopRequestThread()                                  { transfers.close(); }
 
 protected:
     void log (const juce::String& message) const              { logCallback (message); }

@@ -118,8 +118,9 @@ public:
     /** {"token":"<token>"}: the start of every token body, without the closing brace. */
     juce::String tokenBodyStart() const;
 
-    /** Stops the request thread that is running, if any (closing the window). */
-    void stopRequestThread()                        { transfers.stop(); }
+    /** The window is closing: stops the request thread that is running, if any, and
+        starts no other one (see TransferRunner::close). */
+    void stopRequestThread()                        { transfers.close(); }
 
     /** True once the job's worker thread was asked to exit: every request of the job then ends
         at once (its transfers take the worker as their cancel source) with "ASTATUS100". */

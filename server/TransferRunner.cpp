@@ -34,6 +34,9 @@ void TransferRunner::wait (TransferThread& transfer, WaitForm form)
 
 void TransferRunner::wait (juce::Thread& thread, WaitForm form)
 {
+    // After the pump the thread has ended or been asked to exit; a thread waited for this way
+    // does its work through transfers it makes itself, which take it as their cancel source
+    // and so return within a second of the signal (see TransferThread::waitUntilEnded).
     pumpWhileRunning (thread, form);
     thread.waitForThreadToExit (-1);
 }
@@ -43,6 +46,9 @@ void TransferRunner::waitFor (TransferThread& transfer, WaitForm form)
     {
         const juce::ScopedLock sl (lock);
         current = &transfer;
+
+        if (closed)
+            transfer.signalThreadShouldExit();
     }
 
     wait (transfer, form);
@@ -63,6 +69,22 @@ void TransferRunner::stop()
     }
 }
 
+void TransferRunner::close()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        closed = true;
+    }
+
+    stop();
+}
+
+bool TransferRunner::isClosed() const
+{
+    const juce::ScopedLock sl (lock);
+    return closed;
+}
+
 bool TransferRunner::isBusy() const
 {
     const juce::ScopedLock sl (lock);
@@ -72,6 +94,14 @@ bool TransferRunner::isBusy() const
 juce::String TransferRunner::fetchText (const juce::String& threadName, const juce::String& address,
                                         const juce::String& body, WaitForm form, juce::String* failure)
 {
+    if (isClosed())
+    {
+        if (failure != nullptr)
+            *failure = "stopped";
+
+        return {};
+    }
+
     auto thread = std::make_unique<URLThread> (threadName, address, body);
     waitFor (*thread, form);
 
@@ -85,6 +115,14 @@ bool TransferRunner::fetchBinary (const juce::String& threadName, const juce::St
                                   const juce::String& body, WaitForm form, juce::MemoryBlock& data,
                                   juce::String* failure)
 {
+    if (isClosed())
+    {
+        if (failure != nullptr)
+            *failure = "stopped";
+
+        return false;
+    }
+
     auto thread = std::make_unique<URLBinaryThread> (threadName, address, body);
     waitFor (*thread, form);
 

@@ -31,6 +31,14 @@ public:
     /** Asks the running thread, if any, to exit and waits for it to end. Safe from any thread. */
     void stop();
 
+    /** Stops the running thread as stop() does and refuses every later one: a transfer waited
+        for from now on is asked to exit at once, and fetchText and fetchBinary start none
+        (their failure is "stopped"). For a requester whose program is ending. */
+    void close();
+
+    /** True once close() was called. */
+    bool isClosed() const;
+
     /** True while a thread is being waited for. */
     bool isBusy() const;
 
@@ -54,6 +62,7 @@ public:
 private:
     juce::CriticalSection lock;
     TransferThread* current = nullptr;
+    bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferRunner)
 };

@@ -48,7 +48,14 @@ public:
     }
 
     /** Blocks until the transfer has returned (no time limit). Afterwards the worker no longer
-        touches this object, so it may be read and deleted. */
+        touches this object, so it may be read and deleted.
+
+        Why that can't hang: every way to stop the waiting thread's work reaches the transfer
+        (its own signal, TransferRunner::stop, or the signal of the thread that made it, which is
+        usually the one waiting here), and a signalled transfer returns within about a second:
+        curl asks the stop check at least once a second while it waits for the network, and
+        after every piece it receives, whose handling is bounded (one piece of at most the
+        receive buffer). Unsignalled, the minimum rate and the connect time-out end it. */
     void waitUntilEnded();
 
     /** Asks the transfer to stop and waits for it to return. A transfer can't be killed

@@ -48,13 +48,16 @@ struct ClosableProgram
     Orvelant& controller()      { return window->getContent().getController(); }
     juce::File settingsFile()   { return resources.getChildFile ("orvelant.settings"); }
 
-    PurchasedProductStrip* raven()
+    /** The purchased view's strip of the product, nullptr when it shows none. */
+    PurchasedProductStrip* strip (const juce::String& itemId)
     {
         for (auto* strip : (*controller().getStrips (Orvelant::purchasedView)))
             if (auto* p = dynamic_cast<PurchasedProductStrip*> (strip))
-                if (p->getItem().itemId == "VELTA-RAVEN")
+                if (p->getItem().itemId == itemId)
                     return p;
 
         return nullptr;
     }
+
+    PurchasedProductStrip* raven()      { return strip ("VELTA-RAVEN"); }
 };

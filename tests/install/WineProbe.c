@@ -1,5 +1,6 @@
 /* A Windows test program: "exit N [words...]" writes its current folder and arguments to
-   "probe.txt" in the current folder and ends with N; "wait" waits until it is ended. */
+   "probe.txt" in the current folder and ends with N; "wait" waits until it is ended. Started as
+   an unattended setup ("/VERYSILENT"), it does the same as "wait": a setup that never ends. */
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +9,7 @@
 
 int main (int argc, char** argv)
 {
-    if (argc >= 2 && strcmp (argv[1], "wait") == 0)
+    if (argc >= 2 && (strcmp (argv[1], "wait") == 0 || strcmp (argv[1], "/VERYSILENT") == 0))
     {
         FILE* started = fopen ("started.txt", "w");
 

@@ -171,6 +171,7 @@ public:
     using StoreFixture::session;
     using StoreFixture::store;
     using StoreFixture::thumbnailsFolder;
+    using StoreFixture::logText;
 };
 
 TEST_F (HostileServer, AddressesOfOtherProtocolsAreRefusedWhereverTheyComeFrom)
@@ -374,6 +375,78 @@ TEST_F (HostileServer, ADownloadThatCanNeverBeCompleteIsNotWritten)
         EXPECT_LT (millisecondsSince (start), 10000.0) << c.what;
         store.resetFaults();
     }
+}
+
+//==============================================================================
+// A server that keeps a request alive with a trickle (a byte a second, well below the minimum
+// rate) doesn't hold it open for ever: the rate rule ends it with its message. The window is
+// shortened from the product's 30 s so that the test doesn't wait that long.
+
+TEST_F (HostileServer, ATrickleIsEndedByTheMinimumRate)
+{
+    logIn();
+    const auto productRate = CurlEasy::getMinimumRate();
+    EXPECT_EQ (productRate.bytesPerSecond, 1024);
+    EXPECT_EQ (productRate.seconds, 30);
+
+    CurlEasy::setMinimumRate ({ 1024, 2 });
+    const auto tooSlow = juce::String ("Operation too slow. Less than 1024 bytes/sec transferred the last 2 seconds");
+    auto folder = TestEnvironment::makeTempFolder ("stage");
+
+    struct Kind
+    {
+        const char* name;
+        const char* path;
+        std::function<juce::String (HostileServer&)> run;    // the failure the request reported
+    };
+
+    const Kind kinds[] = {
+        { "store request", "/getOrvelantVendor",
+          [] (HostileServer& t)
+          {
+              EXPECT_EQ (t.session->requestOrvelantVendor (userName, password).getErrorMessage(), "STATUS700");
+              return t.logText().fromFirstOccurrenceOf ("Request error: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+          } },
+        { "text request", "/getOrvelantVendor",
+          [] (HostileServer& t)
+          {
+              juce::String failure;
+              EXPECT_EQ (t.session->getTransferRunner().fetchText ("trickle", t.store.getBaseAddress() + "/orvelant/getOrvelantVendor",
+                                                                   {}, TransferRunner::WaitForm::block, &failure), "");
+              return failure;
+          } },
+        { "download", "/providers/primary/",
+          [&folder] (HostileServer& t)
+          {
+              bool success = true;
+              int errorCode = 0;
+              URLDownloadThread download ("download", nullptr, nullptr, t.store.getBaseAddress() + "/providers/primary/pack1.zip",
+                                          folder.getChildFile ("pack1.zip").getFullPathName(), nullptr, 0.0f, nullptr,
+                                          nullptr, &success, &errorCode);
+              TransferRunner::wait (download, TransferRunner::WaitForm::block);
+              EXPECT_FALSE (success);
+              return download.getFailure();
+          } },
+    };
+
+    for (auto& kind : kinds)
+    {
+        clearLog();
+        store.setAbuse (kind.path, Abuse::trickle);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto failure = kind.run (*this);
+        const auto elapsed = millisecondsSince (start);
+
+        std::cout << "  " << kind.name << ": ended after " << juce::roundToInt (elapsed) << " ms: " << failure << std::endl;
+        EXPECT_TRUE (failure.startsWith (tooSlow)) << kind.name << ": " << failure << "\n" << logText();
+        EXPECT_GE (elapsed, 1500.0) << kind.name << ": the window was not waited for";
+        EXPECT_LT (elapsed, 10000.0) << kind.name;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << kind.name;
+        store.resetFaults();
+    }
+
+    CurlEasy::setMinimumRate (productRate);
 }
 
 //==============================================================================
