@@ -1,5 +1,6 @@
 #include "TransferRunner.h"
 #include "TransferThread.h"
+#include "MessageLoopWaker.h"
 #include "URLThread.h"
 #include "URLBinaryThread.h"
 
@@ -28,7 +29,17 @@ namespace
 
 void TransferRunner::wait (TransferThread& transfer, WaitForm form)
 {
-    pumpWhileRunning (transfer, form);
+    if (form == WaitForm::pump && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The loop sleeps until its next event, and the transfer's end is one: the answer is
+        // taken the moment it is there. After a quit message the program is ending: the
+        // transfer is asked to stop, and the rest is a short blocking wait.
+        transfer.wakeMessageLoopWhenEnded();
+
+        if (! MessageLoopWaker::dispatchUntil ([&transfer] { return ! transfer.isThreadRunning(); }))
+            transfer.signalThreadShouldExit();
+    }
+
     transfer.waitUntilEnded();   // wakes the moment the transfer ends
 }
 

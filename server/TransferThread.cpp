@@ -1,5 +1,6 @@
 #include "TransferThread.h"
 #include "TransferWorkers.h"
+#include "MessageLoopWaker.h"
 
 TransferThread::TransferThread (const juce::String& name)
     : threadName (name),
@@ -28,7 +29,12 @@ bool TransferThread::startThread()
 
 void TransferThread::markEnded()
 {
-    running.store (false, std::memory_order_release);
+    // Sequentially consistent with wakeMessageLoopWhenEnded() and isThreadRunning(): either the
+    // waiter sees the end, or the worker sees that it must wake the waiter.
+    running.store (false);
+
+    if (wakesMessageLoop.load())
+        MessageLoopWaker::wake();
 
     // The last touch of this object by the worker: once the event is set, the requester may
     // delete it.

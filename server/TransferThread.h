@@ -34,7 +34,11 @@ public:
     bool startThread();
 
     /** True from startThread() until the transfer has returned. */
-    bool isThreadRunning() const noexcept     { return running.load (std::memory_order_acquire); }
+    bool isThreadRunning() const noexcept     { return running.load(); }
+
+    /** Asks the worker to wake the message loop when the transfer ends (MessageLoopWaker),
+        for a requester that waits inside the loop. Call before looking at isThreadRunning(). */
+    void wakeMessageLoopWhenEnded() noexcept  { wakesMessageLoop.store (true); }
 
     /** Asks the transfer to stop; curl's progress callback sees it within about a second. */
     void signalThreadShouldExit() noexcept    { shouldExit.store (true, std::memory_order_release); }
@@ -85,7 +89,7 @@ private:
 
     const juce::String threadName;
     juce::Thread* const requester;
-    std::atomic<bool> started { false }, running { false }, shouldExit { false };
+    std::atomic<bool> started { false }, running { false }, shouldExit { false }, wakesMessageLoop { false };
     juce::WaitableEvent ended { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferThread)

@@ -3,9 +3,11 @@
 
     Starts the store with the demo catalogue on loopback and sends 100 small POSTs
     ("/getOrvelantRetrieveServerAddress", body "{}") through URLThread (each a transfer object of
-    its own, run by a transfer worker and waited for as a worker-thread requester waits) and 100
-    through one reused libcurl easy handle in a plain loop, in interleaved rounds; prints the
-    medians and their ratio, and what the transfer object alone costs (one that transfers nothing).
+    its own, run by a transfer worker and waited for as a worker-thread requester waits), 100 the
+    same way but waited for from the message thread as the window waits (the loop's events
+    dispatched until the transfer's end wakes it), and 100 through one reused libcurl easy handle
+    in a plain loop, in interleaved rounds; prints the medians and their ratios, and what the
+    transfer object alone costs (one that transfers nothing).
     Run: build/bin/request_bench [rounds, default 7]
 */
 
@@ -62,12 +64,12 @@ int main (int argc, char** argv)
     const auto url = store.getBaseAddress() + "/orvelant/getOrvelantRetrieveServerAddress";
     const juce::String body ("{}");
 
-    auto throughThreads = [&]
+    auto requests = [&] (TransferRunner::WaitForm form)
     {
         for (int i = 0; i < requestsPerRound; ++i)
         {
             URLThread thread ("/getOrvelantRetrieveServerAddress", url, body);
-            TransferRunner::wait (thread, TransferRunner::WaitForm::block);
+            TransferRunner::wait (thread, form);
 
             if (! thread.getResponseText().contains ("retSuccess"))
                 return false;
@@ -75,6 +77,11 @@ int main (int argc, char** argv)
 
         return true;
     };
+
+    auto throughThreads = [&] { return requests (TransferRunner::WaitForm::block); };
+
+    // This thread is the message thread: the form the window's requests wait in.
+    auto fromMessageThread = [&] { return requests (TransferRunner::WaitForm::pump); };
 
     // The same transfer without a thread of its own: what the thread itself costs.
     auto withoutThreads = [&]
@@ -137,16 +144,17 @@ int main (int argc, char** argv)
 
     // one round of each to open the connections
     bool ok = throughThreads() && bareLoop();
-    std::vector<double> ours, bare, unthreaded, empty;
+    std::vector<double> ours, bare, unthreaded, empty, pumped;
 
     for (int round = 0; round < rounds && ok; ++round)
     {
-        bool a = false, b = false, c = false, d = false;
+        bool a = false, b = false, c = false, d = false, e = false;
         ours.push_back (timeMs (throughThreads, a));
+        pumped.push_back (timeMs (fromMessageThread, e));
         bare.push_back (timeMs (bareLoop, b));
         unthreaded.push_back (timeMs (withoutThreads, c));
         empty.push_back (timeMs (emptyThreads, d));
-        ok = a && b && c && d;
+        ok = a && b && c && d && e;
     }
 
     curl_slist_free_all (headers);
@@ -165,6 +173,8 @@ int main (int argc, char** argv)
     std::printf ("CurlEasy, no thread:      %8.2f ms  (%.3f ms a request)\n", median (unthreaded), median (unthreaded) / requestsPerRound);
     std::printf ("empty transfer thread:    %8.2f ms  (%.3f ms a thread)\n", median (empty), median (empty) / requestsPerRound);
     std::printf ("URLThread:                %8.2f ms  (%.3f ms a request)\n", oursMs, oursMs / requestsPerRound);
+    std::printf ("URLThread, message thread:%8.2f ms  (%.3f ms a request)\n", median (pumped), median (pumped) / requestsPerRound);
     std::printf ("ratio URLThread / bare libcurl: %.2f\n", oursMs / bareMs);
+    std::printf ("ratio A / B: %.2f (A = URLThread waited for from the message thread, B = bare libcurl)\n", median (pumped) / bareMs);
     return 0;
 }
