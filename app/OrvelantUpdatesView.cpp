@@ -49,7 +49,7 @@ void Orvelant::buildUpdatesStrips()
 
     if (! lists.availableUpdates.isEmpty())
     {
-        add (new UpdateAllStrip (this, juce::String (lists.availableUpdates.size()) + " Updates Available "), StripKind::Header);
+        add (new UpdateAllStrip (this, UpdateAllStrip::headingFor (lists.availableUpdates.size())), StripKind::Header);
         separator();
 
         for (int i = 0; i < lists.availableUpdates.size(); ++i)

@@ -41,7 +41,7 @@ namespace
         static const std::vector<StatusRow> rows {
             { "STATUS200",  "Unknown error - please retry" },
             { "STATUS500",  genericError },
-            { "STATUS600",  "Bad password - if problem persists, try reseting your password" },
+            { "STATUS600",  "Bad password - if problem persists, try resetting your password" },
             { "STATUS602",  "Product not allowed" },
             { "STATUS603",  "Bad username" },
             { "STATUS700",  cannotConnect },

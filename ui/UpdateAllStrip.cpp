@@ -16,3 +16,8 @@ void UpdateAllStrip::buttonClicked (juce::Button*)
         controller->sendActionMessage ("update_all");
     }
 }
+
+juce::String UpdateAllStrip::headingFor (int count)
+{
+    return juce::String (count) + (count == 1 ? " Update Available " : " Updates Available ");
+}

@@ -15,6 +15,9 @@ public:
 
     void buttonClicked (juce::Button*) override;
 
+    /** The heading for a number of available updates: "3 Updates Available ", "1 Update Available ". */
+    static juce::String headingFor (int count);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateAllStrip)
 };

@@ -80,7 +80,7 @@ TEST (StatusTable, DescribesEveryCode)
 
     const Case cases[] = {
         { "STATUS200",  "Unknown error - please retry" },
-        { "STATUS600",  "Bad password - if problem persists, try reseting your password" },
+        { "STATUS600",  "Bad password - if problem persists, try resetting your password" },
         { "STATUS602",  "Product not allowed" },
         { "STATUS603",  "Bad username" },
         { "ASTATUS102", "Download error" },

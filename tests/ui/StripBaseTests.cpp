@@ -12,6 +12,7 @@
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/OrvelantDownloadProgressBar.h"
+#include "ui/UpdateAllStrip.h"
 
 using juce::File;
 using juce::String;
@@ -56,6 +57,13 @@ TEST (StripBase, ReleaseDates)
 
     for (auto& c : cases)
         EXPECT_EQ (OrvelantStrip::formatReleaseDate (c.given), String (c.shown)) << c.given;
+}
+
+TEST (StripBase, TheUpdatesHeadingCountsInTheRightNumber)
+{
+    EXPECT_EQ (UpdateAllStrip::headingFor (1), "1 Update Available ");
+    EXPECT_EQ (UpdateAllStrip::headingFor (3), "3 Updates Available ");
+    EXPECT_EQ (UpdateAllStrip::headingFor (12), "12 Updates Available ");
 }
 
 TEST (StripBase, MarginsCentreTheCommonWidthOrFallBackTo30)
