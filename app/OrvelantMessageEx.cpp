@@ -32,6 +32,8 @@ namespace
 
     // In their order on screen.
     const ButtonKind buttonKinds[] = { { OrvelantMessageEx::ok,         "OK" },
+                                       { OrvelantMessageEx::yes,        "Yes" },
+                                       { OrvelantMessageEx::no,         "No" },
                                        { OrvelantMessageEx::retry,      "Retry" },
                                        { OrvelantMessageEx::timedRetry, "Retry" },
                                        { OrvelantMessageEx::cancel,     "Cancel" } };
@@ -237,9 +239,10 @@ bool OrvelantMessageEx::keyPressed (const juce::KeyPress& key, juce::Component*)
     juce::TextButton* target = nullptr;
 
     if (key == juce::KeyPress::returnKey)
-        target = getButton (ok);
+        target = getButton (ok) != nullptr ? getButton (ok) : getButton (yes);
     else if (key == juce::KeyPress::escapeKey)
         target = getButton (cancel) != nullptr ? getButton (cancel)
+               : getButton (no) != nullptr     ? getButton (no)
                                                : (buttons.size() == 1 ? getButton (ok) : nullptr);
 
     if (target == nullptr)

@@ -16,10 +16,19 @@
 //==============================================================================
 void Orvelant::refresh()
 {
+    if (closingFlag)
+        return;
+
     prepareRefresh();
+    serverUnreachable = false;
     clearStrips();
     coverContentArea();
     refreshCurrentView();
+
+    // No answer from the server: the view says so, with a way to try again.
+    if (serverUnreachable && ! closingFlag)
+        buildUnreachableView (serverFailure);
+
     finishRefresh();
     layOutView();
 }
@@ -116,6 +125,7 @@ void Orvelant::refreshSearch()
     {
         showMessage (getStatusDescription (result.getErrorMessage()));
         settings.searchTerm = shownSearchTerm;
+        noteServerFailure (result.getErrorMessage());
     }
     else
     {
@@ -138,9 +148,24 @@ void Orvelant::refreshProductInfo()
     {
         handleRefreshError ("Product info strip request error: ", result.getErrorMessage());
 
-        // Not a dead end: the user is taken back to where they clicked the product.
+        // Not a dead end: the user is taken back to where they clicked the product. Without an
+        // answer that view is not asked for again (its box would follow this one): it says that
+        // the server can't be reached.
         if (! isLoginError (result.getErrorMessage()) && ! viewHistory.isEmpty())
-            returnToLastView();
+        {
+            if (serverUnreachable)
+            {
+                auto last = viewHistory.removeAndReturn (viewHistory.size() - 1);
+                setCurrentView (last.view);
+
+                if (! viewHistory.isEmpty())
+                    productId = viewHistory.getLast().productId;
+            }
+            else
+            {
+                returnToLastView();
+            }
+        }
 
         return;
     }

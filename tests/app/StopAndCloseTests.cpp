@@ -1,7 +1,8 @@
 // Stop and close while a job waits for a server that doesn't answer properly: for each kind of
 // wait of an install and each way a server can hold a request, the strip's Stop ends the job
-// promptly with "Installation stopped", and closing the window ends the program promptly; in
-// both cases nothing is placed. Its own program: closing quits the message loop for good.
+// promptly with "Installation stopped", and closing the window (the user agreeing to stop the
+// installation) ends the program promptly; in both cases nothing is placed.
+// Its own program: closing quits the message loop for good.
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,20 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheServerDoe
                 store.resetFaults();
 
                 DialogDriver dialogs;
+
+                // Closing asks first whether the running installation may be stopped: yes.
+                // (when the job failed by itself first, its own box is closed instead)
+                if (close)
+                    dialogs.then ([] (juce::DialogWindow& dialog)
+                    {
+                        auto* box = dynamic_cast<OrvelantMessageEx*> (dialog.getContentComponent());
+
+                        if (box != nullptr && box->getButton (OrvelantMessageEx::yes) != nullptr)
+                            DialogDriver::click (*box->getButton (OrvelantMessageEx::yes));
+                        else
+                            dialog.closeButtonPressed();
+                    });
+
                 Program program (store, kind.options);
                 ASSERT_NE (program.raven(), nullptr);
                 program.raven()->getComboBox().setSelectedId (4, juce::dontSendNotification);
@@ -184,6 +199,9 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheServerDoe
                 if (close)
                 {
                     EXPECT_EQ (quits, 1) << what;
+
+                    if (stopped)
+                        EXPECT_EQ (dialogs.messages(), juce::StringArray ("An installation is running. Stop it and quit?")) << what;
                 }
                 else
                 {
