@@ -132,6 +132,9 @@ public:
     /** True for the result of a request that got no answer. */
     static bool isNoAnswer (const juce::String& result);
 
+    /** Shows a failed request's description, unless it is a second "no answer" of one action. */
+    void showFailure (const juce::String& result);
+
     /** A refresh request failed (its box has been shown): without an answer the view will say
         that the server can't be reached. */
     void noteServerFailure (const juce::String& result);
@@ -534,6 +537,10 @@ private:
 
     bool serverUnreachable = false;
     juce::String serverFailure;
+
+    /** The running refresh continues an action whose box already said that no answer came;
+        set for the refresh after a product info request that got none. */
+    bool noAnswerShown = false, quietNextNoAnswer = false;
 
     /** The login connect() is waiting for, so that closing the window can stop it. */
     TokenServerTask* runningLogin = nullptr;

@@ -48,7 +48,7 @@ void Orvelant::refreshHome()
         if (attempt == 2)
         {
             hideStatus();
-            showMessage (getStatusDescription (error));
+            showFailure (error);
             noteServerFailure (error);
         }
     }

@@ -192,7 +192,7 @@ void Orvelant::handleRefreshError (const juce::String& logPrefix, const juce::St
 {
     hideStatus();
     log (logPrefix + result);
-    showMessage (getStatusDescription (result));
+    showFailure (result);
 
     if (isLoginError (result))
     {
@@ -203,6 +203,18 @@ void Orvelant::handleRefreshError (const juce::String& logPrefix, const juce::St
         settings.status = true;
         noteServerFailure (result);
     }
+}
+
+void Orvelant::showFailure (const juce::String& result)
+{
+    // The action that led here has said already that the server didn't answer.
+    if (noAnswerShown && isNoAnswer (result))
+    {
+        log ("No answer again, not shown twice: " + result);
+        return;
+    }
+
+    showMessage (getStatusDescription (result));
 }
 
 void Orvelant::noteServerFailure (const juce::String& result)

@@ -21,9 +21,12 @@ void Orvelant::refresh()
 
     prepareRefresh();
     serverUnreachable = false;
+    noAnswerShown = quietNextNoAnswer;
+    quietNextNoAnswer = false;
     clearStrips();
     coverContentArea();
     refreshCurrentView();
+    noAnswerShown = false;
 
     // No answer from the server: the view says so, with a way to try again.
     if (serverUnreachable && ! closingFlag)
@@ -123,7 +126,7 @@ void Orvelant::refreshSearch()
     // found, under that search's text.
     if (result.failed())
     {
-        showMessage (getStatusDescription (result.getErrorMessage()));
+        showFailure (result.getErrorMessage());
         settings.searchTerm = shownSearchTerm;
         noteServerFailure (result.getErrorMessage());
     }
@@ -149,22 +152,13 @@ void Orvelant::refreshProductInfo()
         handleRefreshError ("Product info strip request error: ", result.getErrorMessage());
 
         // Not a dead end: the user is taken back to where they clicked the product. Without an
-        // answer that view is not asked for again (its box would follow this one): it says that
-        // the server can't be reached.
+        // answer, that view's own request says nothing more when it gets none either (one box
+        // for the click).
         if (! isLoginError (result.getErrorMessage()) && ! viewHistory.isEmpty())
         {
-            if (serverUnreachable)
-            {
-                auto last = viewHistory.removeAndReturn (viewHistory.size() - 1);
-                setCurrentView (last.view);
-
-                if (! viewHistory.isEmpty())
-                    productId = viewHistory.getLast().productId;
-            }
-            else
-            {
-                returnToLastView();
-            }
+            quietNextNoAnswer = serverUnreachable;
+            serverUnreachable = false;
+            returnToLastView();
         }
 
         return;

@@ -436,9 +436,10 @@ TEST_F (PurchasedViewTest, AnInstallerThatNeedsWineTellsTheUserWhichPackageToIns
         SCOPED_TRACE (options ? "options" : "direct");
         dialogs.shown.clear();
         s.options = options;
-        auto& tavlin = strip ("INSTALLER-TAVLINSYSTEMWIDE");
-        DialogDriver::click (tavlin.getInstallButton());
-        ASSERT_TRUE (idle (tavlin));
+        // (with OPTIONS the press runs the whole queue and the view is built again afterwards)
+        DialogDriver::click (strip ("INSTALLER-TAVLINSYSTEMWIDE").getInstallButton());
+        ASSERT_TRUE (dispatchUntil ([&] { return ! dialogs.shown.isEmpty() && ! controller().busyFlag; }));
+        ASSERT_TRUE (idle (strip ("INSTALLER-TAVLINSYSTEMWIDE")));
 
         ASSERT_EQ (dialogs.messages().size(), 1) << dialogs.messages().joinIntoString (" | ");
         auto shown = dialogs.messages()[0];
