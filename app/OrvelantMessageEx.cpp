@@ -2,6 +2,7 @@
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "ui/HandLabel.h"
+#include "ui/OrvelantStrip.h"
 
 /** A text button that keeps the modifier keys of its last click. */
 class OrvelantMessageEx::MessageButton  : public juce::TextButton
@@ -81,6 +82,9 @@ OrvelantMessageEx::OrvelantMessageEx (Orvelant& c, const juce::StringArray& text
         {
             auto label = std::make_unique<HandLabel> (link, linkFont);
             label->sizeToText();
+
+            // Tall enough for the letters that reach below the line ("p" of "https").
+            label->setSize (label->getWidth(), OrvelantStrip::getInkHeight (linkFont));
             label->addActionListener (this);
             linkComponent = std::move (label);
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ScreenshotTaker.h"
 #include "ClosableProgram.h"
 #include "DialogDriver.h"
 
@@ -37,7 +38,13 @@ namespace
                 return;
 
             stopTimer();
-            dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::no));
+            dialogs.then ([] (juce::DialogWindow& dialog)
+            {
+                auto picture = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getSiblingFile ("screenshots").getChildFile ("close-question.png");
+                EXPECT_TRUE (ScreenshotTaker::saveSnapshot (dialog, picture));
+                DialogDriver::pressButton (OrvelantMessageEx::no) (dialog);
+            });
             program.window->closeButtonPressed();
 
             runningAfterNo = program.raven()->getJobState() == JobStarter::running && quits == 0

@@ -11,6 +11,7 @@
 #include "settings/SettingsFile.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/HandLabel.h"
 #include "ui/InstalledHereStrip.h"
 #include "ui/ServerUnreachableStrip.h"
 #include "DialogDriver.h"
@@ -357,6 +358,21 @@ TEST_F (ShellTest, AnUnreachableServerIsSaidOnceAndRetryLogsInWhenItIsBack)
     rememberLogin (demoUser, demoPassword, "<VST3X64PLUGINPATH>c:\\UR\\VST3\\</VST3X64PLUGINPATH><CACHE>0</CACHE>");
     const auto port = store.getPort();
     store.stop();
+
+    dialogs.then ([this] (juce::DialogWindow& dialog)
+    {
+        // The help-desk link below the text is drawn whole ("p" of "https" included).
+        auto& box = DialogDriver::content<OrvelantMessageEx> (dialog);
+        int linkHeight = 0;
+
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<HandLabel*> (child))
+                linkHeight = label->getHeight();
+
+        EXPECT_GE (linkHeight, OrvelantStrip::getInkHeight (controller().getLoadedFont (Orvelant::linkFont)));
+        EXPECT_TRUE (ScreenshotTaker::saveSnapshot (dialog, screenshotFile ("message-cannot-connect.png")));
+        DialogDriver::pressButton (OrvelantMessageEx::ok) (dialog);
+    });
 
     open (true);
     ASSERT_TRUE (startUpDone());
