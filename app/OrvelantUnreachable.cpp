@@ -53,10 +53,14 @@ void Orvelant::buildUnreachableView (const juce::String& result)
 
     if (withProducts)
     {
+        // Only a look: the product cache stays as it was.
         juce::StringArray products;
+        scanner->setCacheWritable (false);
 
         if (scanProducts (settings.searchMask))
             products = scanner->getProductFiles();
+
+        scanner->setCacheWritable (true);
 
         addStrip (view, new LabelStrip (this, {}), StripKind::Spacer);
         addStrip (view, new LabelStrip (this, products.isEmpty() ? juce::String ("Nothing installed on this computer")
