@@ -105,6 +105,7 @@ TEST_P (ViewRefreshFaults, Status500BurstShowsTheGenericErrorAndTheNextClickWork
     {
         installBaseline();
         clickTab (MainContentComponent::updatesTab);
+        saveScreenshot ("updates-window.png");
         clickTab (MainContentComponent::homeTab);
     }
 

@@ -428,8 +428,8 @@ TEST_F (ShellTest, AnUnreachableServerIsSaidOnceAndRetryLogsInWhenItIsBack)
         else
             EXPECT_EQ (installedHere (view), StringArray ("VELTA-RAVEN 1.10 c:\\UR\\VST3\\"));
 
-        if (tab == MainContentComponent::purchasedTab)
-            ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile ("unreachable-purchased.png")));
+        auto name = tab == MainContentComponent::purchasedTab ? "purchased" : tab == MainContentComponent::updatesTab ? "updates" : "search";
+        ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile (String ("unreachable-") + name + ".png")));
     }
 
     // Retry while the server is still away: one box again, still the notice.
