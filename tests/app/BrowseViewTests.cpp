@@ -722,6 +722,10 @@ TEST_F (BrowseTest, KeysTypedBeforeTheLoginDialogHasTheFocusAreNotLost)
             email = form.getEmailEditor().getText();
             password = form.getPasswordEditor().getText();
             DialogDriver::press (target, juce::KeyPress (juce::KeyPress::returnKey));
+
+            // (keys that went astray leave the dialog open: it is closed, and the test fails)
+            if (email != demoUser || password != demoPassword)
+                dialog.closeButtonPressed();
         });
 
         open (false);
