@@ -20,6 +20,7 @@
 #include "server/ProductInfoServerTask.h"
 #include "server/ServerChoice.h"
 #include "server/Session.h"
+#include "server/TokenServerTask.h"
 
 #include <cstdlib>
 
@@ -283,6 +284,28 @@ void Orvelant::stopRequestThreads()
     session->stopRequestThread();
     chartTask->stopRequestThread();
     productInfoTask->stopRequestThread();
+
+    if (runningLogin != nullptr)
+        runningLogin->stopRequestThread();
+}
+
+bool Orvelant::isJobRunning() const
+{
+    if (jobQueue.size() > 0)
+        return true;
+
+    for (auto* starter : jobStarters)
+        if (starter->getJobState() != JobStarter::idle)
+            return true;
+
+    return false;
+}
+
+void Orvelant::beginClosing()
+{
+    // (stopAllJobs sets the closing flag: the flows that wait for a request see it first)
+    stopAllJobs();
+    stopRequestThreads();
 }
 
 void Orvelant::timerCallback()

@@ -21,6 +21,7 @@ class ProgramUpdateCheck;
 class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
+class TokenServerTask;
 class OrvelantStrip;
 class JobStarter;
 class ProductInfoStrip;
@@ -127,6 +128,37 @@ public:
 
     /** True for the results that mean the credentials were refused. */
     static bool isLoginError (const juce::String& result);
+
+    /** True for the result of a request that got no answer. */
+    static bool isNoAnswer (const juce::String& result);
+
+    /** Shows a failed request's description, unless it is a second "no answer" of one action. */
+    void showFailure (const juce::String& result);
+
+    /** A refresh request failed (its box has been shown): without an answer the view will say
+        that the server can't be reached. */
+    void noteServerFailure (const juce::String& result);
+
+    /** Replaces the current view's strips by what stands there while the server can't be
+        reached or the user couldn't be logged in (the result says why): a notice with a Retry
+        button and, in the purchased and updates views, the products installed on this computer.
+        The search view keeps its search box and the results it showed. */
+    void buildUnreachableView (const juce::String& result);
+
+    /** The same as a flow of its own (after a failed login): busy while it scans, laid out. */
+    void showServerUnreachable (const juce::String& result);
+
+    /** The Retry of that notice: logs in when no login holds, then refreshes the current view. */
+    void retryServer();
+
+    /** The window title with the user name when logged in, without it otherwise. */
+    void showUserInTitle (bool loggedIn);
+
+    /** The action message of the notice's Retry button. */
+    static constexpr const char* retryServerMessage = "retry_server";
+
+    /** Set by a refresh (or login) that got no answer; the next refresh clears it. */
+    bool isServerUnreachable() const noexcept           { return serverUnreachable; }
 
     /** Forgets the vendor label and goes back to the login dialog. */
     void logout();
@@ -297,9 +329,16 @@ public:
     /** The height of the skin's header image (0 when it is missing). */
     int getHeaderHeight() const noexcept     { return getSkinImage ("header.png").getHeight(); }
 
-    /** The window is closing: stops the running request of the Session and of the server
-        tasks, waiting for each, and lets none of them start another. */
+    /** The window is closing: stops the running request of the Session, of the server tasks
+        and of a running login, waiting for each, and lets none of them start another. */
     void stopRequestThreads();
+
+    /** True while an install, update or uninstall runs or waits in the job queue. */
+    bool isJobRunning() const;
+
+    /** The window is closing: every request and job is stopped, and from now on no box or
+        dialog opens and no flow goes on to its next step. */
+    void beginClosing();
 
     LogFile& getLogFile() noexcept                      { return logFile; }
     Session& getSession() noexcept                      { return *session; }
@@ -428,6 +467,10 @@ public:
         the updates view when asked to. Returns the failure (already shown) or an empty text. */
     juce::String refreshUserStateFull (const juce::String& mask, bool buildView);
 
+    /** Runs the scanner with the mask on its thread (from the product cache when it may) while
+        the message loop keeps running; false when the program quit meanwhile. */
+    bool scanProducts (const juce::String& mask);
+
     /** "refresh_update_strips": on the updates view, rebuilds its strips from the results
         already held and ends the current update-all step. */
     void refreshUpdateStrips();
@@ -498,6 +541,16 @@ private:
     JobQueue jobQueue;
     juce::Array<JobStarter*> jobStarters;
     bool closingFlag = false, endingFlag = false, installAllRunning = false;
+
+    bool serverUnreachable = false;
+    juce::String serverFailure;
+
+    /** The running refresh continues an action whose box already said that no answer came;
+        set for the refresh after a product info request that got none. */
+    bool noAnswerShown = false, quietNextNoAnswer = false;
+
+    /** The login connect() is waiting for, so that closing the window can stop it. */
+    TokenServerTask* runningLogin = nullptr;
 
     void startNextQueuedJob();
 

@@ -1,5 +1,6 @@
 #include "OrvelantApplication.h"
 #include "MainContentComponent.h"
+#include "OrvelantMessageEx.h"
 #include "ScreenshotTaker.h"
 #include "WindowPlacement.h"
 #include "ui/FilterBox.h"
@@ -89,18 +90,33 @@ void OrvelantApplication::MainWindow::closeButtonPressed()
 {
     auto& controller = content->getController();
 
-    if (controller.startUpFlag)
-    {
-        controller.showMessage ("Can't close - Orvelant is busy!");
+    // Pressed again while the question is open: the question stands.
+    if (askingToClose)
         return;
+
+    // An install would be cut short: the user decides once. The job goes on while the box is open.
+    if (! controller.isClosing() && controller.isJobRunning())
+    {
+        askingToClose = true;
+        juce::Component::SafePointer<MainWindow> self (this);
+        auto answer = controller.showMessageBox ({ "An installation is running. Stop it and quit?" },
+                                                 OrvelantMessageEx::yes | OrvelantMessageEx::no);
+
+        if (self == nullptr)
+            return;
+
+        askingToClose = false;
+
+        if (answer != OrvelantMessageEx::yes)
+        {
+            controller.log ("Closing cancelled - the installation goes on");
+            return;
+        }
     }
 
-    // Whatever request the window waits for ends now (a view's list, a thumbnail, a chart), and
-    // none starts after it: the program is ending.
-    controller.stopRequestThreads();
-
-    // Jobs end at their next check; the quit then unwinds the loops that wait for them.
-    controller.stopAllJobs();
+    // Whatever runs (the start-up's login included) is stopped; the flows that waited for it end
+    // without asking anything, and the quit unwinds the loops that wait for them.
+    controller.beginClosing();
     requestQuit();
 }
 

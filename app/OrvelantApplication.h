@@ -63,6 +63,7 @@ public:
         void place();
 
         MainContentComponent* content = nullptr;   // owned as the window's content
+        bool askingToClose = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

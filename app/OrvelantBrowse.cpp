@@ -32,13 +32,24 @@ void Orvelant::refreshHome()
 
         auto error = result.getErrorMessage();
         log ("Home/chart list request error: " + error);
-        showMessage (getStatusDescription (error));
 
+        if (closingFlag)
+            return;
+
+        // One box for the whole attempt: a refused login at once, anything else after the last try.
         if (isLoginError (error))
         {
+            showMessage (getStatusDescription (error));
             hideStatus();
             sendActionMessage ("show_login_dialog_reset");
             return;
+        }
+
+        if (attempt == 2)
+        {
+            hideStatus();
+            showFailure (error);
+            noteServerFailure (error);
         }
     }
 

@@ -20,11 +20,21 @@ void Orvelant::showMessage (const juce::String& text)
 
 int Orvelant::showMessageBox (const juce::StringArray& lines, int flags)
 {
+    // Once the window is closing nobody is there to answer: the box counts as closed.
+    if (closingFlag)
+    {
+        log ("Message not shown, the program is closing: " + lines.joinIntoString (" "));
+        return 0;
+    }
+
     return ModalDialog::launch (new OrvelantMessageEx (*this, lines, flags), "Orvelant Desktop");
 }
 
 int Orvelant::showLoginDialog()
 {
+    if (closingFlag)
+        return 0;
+
     settings.status = false;
 
     if (mainWindow != nullptr)

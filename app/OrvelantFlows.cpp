@@ -44,6 +44,12 @@ void Orvelant::runStartUpSequence()
         return;
     }
 
+    if (closingFlag)
+    {
+        startUpFlag = false;
+        return;
+    }
+
     if (! settings.status)
     {
         endStartUp();
@@ -57,10 +63,23 @@ void Orvelant::runStartUpSequence()
     auto result = connect();
     endStartUp();
 
+    // Closed while the server kept the program waiting: nothing more is asked or fetched.
+    if (closingFlag)
+        return;
+
     if (isLoginError (result))
     {
         hideStatus();
         handleShowLoginDialog();
+        return;
+    }
+
+    // Not logged in (its box has been shown): the window says so instead of asking the server
+    // for each view in turn.
+    if (result.isNotEmpty())
+    {
+        showUserInTitle (false);
+        showServerUnreachable (result);
         return;
     }
 
@@ -74,7 +93,16 @@ juce::String Orvelant::connect()
 
     TokenServerTask login (session.get());
     login.setCredentials (settings.userName, settings.password, {});
+    runningLogin = &login;
     auto result = login.execute();
+    runningLogin = nullptr;
+
+    if (closingFlag)
+    {
+        hideStatus();
+        busyFlag = false;
+        return result.failed() ? result.getErrorMessage() : "Closing";
+    }
 
     if (result.failed())
     {
@@ -100,6 +128,9 @@ juce::String Orvelant::connect()
 
 void Orvelant::handleShowLoginDialog()
 {
+    if (closingFlag)
+        return;
+
     if (showLoginDialog() == 0)
     {
         requestQuit();
@@ -108,6 +139,9 @@ void Orvelant::handleShowLoginDialog()
 
     auto result = connect();
     repaint();
+
+    if (closingFlag)
+        return;
 
     // A refused login leaves the busy flag to its flow; this flow ends here.
     busyFlag = false;
@@ -143,6 +177,10 @@ void Orvelant::finishRefresh()
     hideStatus();
     busyFlag = false;
 
+    // A login renewed by the refresh's requests logs the user in after all.
+    if (! serverUnreachable && settings.token.isNotEmpty())
+        showUserInTitle (true);
+
     if (serverChoice->isServerChanged())
     {
         saveSettings();
@@ -154,12 +192,84 @@ void Orvelant::handleRefreshError (const juce::String& logPrefix, const juce::St
 {
     hideStatus();
     log (logPrefix + result);
-    showMessage (getStatusDescription (result));
+    showFailure (result);
 
     if (isLoginError (result))
+    {
         sendActionMessage ("show_login_dialog_reset");
+    }
     else
+    {
         settings.status = true;
+        noteServerFailure (result);
+    }
+}
+
+void Orvelant::showFailure (const juce::String& result)
+{
+    // The action that led here has said already that the server didn't answer.
+    if (noAnswerShown && isNoAnswer (result))
+    {
+        log ("No answer again, not shown twice: " + result);
+        return;
+    }
+
+    showMessage (getStatusDescription (result));
+}
+
+void Orvelant::noteServerFailure (const juce::String& result)
+{
+    if (isNoAnswer (result))
+    {
+        serverUnreachable = true;
+        serverFailure = result;
+    }
+}
+
+bool Orvelant::isNoAnswer (const juce::String& result)
+{
+    return result.startsWith ("STATUS700");
+}
+
+void Orvelant::showUserInTitle (bool loggedIn)
+{
+    if (mainWindow != nullptr)
+        mainWindow->setName (OrvelantApplication::makeWindowTitle()
+                             + (loggedIn ? " - " + juce::URL::removeEscapeChars (settings.userName) : juce::String()));
+}
+
+void Orvelant::retryServer()
+{
+    log ("<Retry> button clicked");
+
+    if (settings.token.isNotEmpty())
+    {
+        refresh();
+        return;
+    }
+
+    // Not logged in yet: the login first, then the view.
+    showUserInTitle (true);
+    auto result = connect();
+
+    if (closingFlag)
+        return;
+
+    if (isLoginError (result))
+    {
+        showUserInTitle (false);
+        actionListenerCallback ("show_login_dialog_reset");
+        return;
+    }
+
+    if (result.isNotEmpty())
+    {
+        showUserInTitle (false);
+        showServerUnreachable (result);
+        return;
+    }
+
+    refresh();
 }
 
 void Orvelant::coverContentArea()
@@ -218,6 +328,12 @@ void Orvelant::actionListenerCallback (const juce::String& message)
     // The rest waits for no one: while a flow runs they are dropped.
     if (busyFlag)
         return;
+
+    if (message == retryServerMessage)
+    {
+        retryServer();
+        return;
+    }
 
     if (message.isEmpty())
     {

@@ -41,6 +41,9 @@ OrvelantLogin::OrvelantLogin (Orvelant& c)
 OrvelantLogin::~OrvelantLogin()
 {
     stopTimer();
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
     emailEditor.removeListener (this);
     passwordEditor.removeListener (this);
 
@@ -154,4 +157,49 @@ void OrvelantLogin::focusOfChildComponentChanged (FocusChangeType)
         passwordChosen = false;
     else if (passwordEditor.hasKeyboardFocus (false))
         passwordChosen = true;
+}
+
+void OrvelantLogin::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
+
+    keyWindow = top != this ? top : nullptr;
+
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (this);
+}
+
+bool OrvelantLogin::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Without a window manager the dialog gets the input focus some time after it appears, and
+    // with one the main window may keep it a moment: the first keys then reach the dialog's
+    // window (or the main window, which hands them to this modal dialog) instead of a field.
+    // They go to the field the user is typing in, so nothing typed is lost.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && ! key.getModifiers().isAnyModifierKeyDown())
+    {
+        passwordChosen = ! passwordChosen;
+        getTypingField().grabKeyboardFocus();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::tabKey) && key.getModifiers().isShiftDown())
+    {
+        passwordChosen = false;
+        emailEditor.grabKeyboardFocus();
+        return true;
+    }
+
+    auto& field = getTypingField();
+
+    if (field.hasKeyboardFocus (false))
+        return false;   // the field had it and did not want it
+
+    field.grabKeyboardFocus();
+    return field.keyPressed (key);
 }

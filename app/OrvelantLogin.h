@@ -13,7 +13,8 @@ class Orvelant;
 class OrvelantLogin  : public juce::Component,
                        public juce::Timer,
                        public juce::Button::Listener,
-                       public juce::BMFTextEditor::BMFTextEditListener
+                       public juce::BMFTextEditor::BMFTextEditListener,
+                       private juce::KeyListener
 {
 public:
     explicit OrvelantLogin (Orvelant& controller);
@@ -42,6 +43,10 @@ public:
     void bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&) override;
     void bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
+    void parentHierarchyChanged() override;
+
+    /** The field typed keys go to: the e-mail field unless the user went to the password. */
+    juce::BMFTextEditor& getTypingField() noexcept          { return passwordChosen ? passwordEditor : emailEditor; }
 
     /** The first focus request comes 2 ms after the form opens; it is checked every focusRetryMs
         until the focus has stayed in the form's fields for focusHoldTicks checks in a row, at most
@@ -51,6 +56,10 @@ public:
 private:
     bool isFocusInWindow() const;
 
+    /** Keys the fields did not take: those that reached the dialog's window, or the main window
+        behind it (the modal dialog gets them) before the system gave the dialog the focus. */
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
     Orvelant& controller;
     int focusAttempts = 0, focusHeldTicks = 0;
     bool passwordChosen = false;
@@ -58,6 +67,7 @@ private:
     juce::BMFTextEditor emailEditor, passwordEditor;
     juce::TextButton loginButton { "Log in" };
     juce::ToggleButton rememberButton { "Remember me" };
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelantLogin)
 };

@@ -2,6 +2,7 @@
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "ui/HandLabel.h"
+#include "ui/OrvelantStrip.h"
 
 /** A text button that keeps the modifier keys of its last click. */
 class OrvelantMessageEx::MessageButton  : public juce::TextButton
@@ -32,6 +33,8 @@ namespace
 
     // In their order on screen.
     const ButtonKind buttonKinds[] = { { OrvelantMessageEx::ok,         "OK" },
+                                       { OrvelantMessageEx::yes,        "Yes" },
+                                       { OrvelantMessageEx::no,         "No" },
                                        { OrvelantMessageEx::retry,      "Retry" },
                                        { OrvelantMessageEx::timedRetry, "Retry" },
                                        { OrvelantMessageEx::cancel,     "Cancel" } };
@@ -79,6 +82,9 @@ OrvelantMessageEx::OrvelantMessageEx (Orvelant& c, const juce::StringArray& text
         {
             auto label = std::make_unique<HandLabel> (link, linkFont);
             label->sizeToText();
+
+            // Tall enough for the letters that reach below the line ("p" of "https").
+            label->setSize (label->getWidth(), OrvelantStrip::getInkHeight (linkFont));
             label->addActionListener (this);
             linkComponent = std::move (label);
         }
@@ -237,9 +243,10 @@ bool OrvelantMessageEx::keyPressed (const juce::KeyPress& key, juce::Component*)
     juce::TextButton* target = nullptr;
 
     if (key == juce::KeyPress::returnKey)
-        target = getButton (ok);
+        target = getButton (ok) != nullptr ? getButton (ok) : getButton (yes);
     else if (key == juce::KeyPress::escapeKey)
         target = getButton (cancel) != nullptr ? getButton (cancel)
+               : getButton (no) != nullptr     ? getButton (no)
                                                : (buttons.size() == 1 ? getButton (ok) : nullptr);
 
     if (target == nullptr)

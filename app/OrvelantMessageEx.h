@@ -10,8 +10,8 @@ class Orvelant;
     below them and a row of buttons. The dialog ends with the flag of the pressed button.
 
     Button flags, in the order the buttons appear: ok (Return; also Escape when it is the only
-    button), retry, timedRetry (a Retry that counts down from 5 and presses itself), cancel
-    (Escape). A button pressed while Shift and Ctrl are held gives shiftCtrl instead of its flag;
+    button), yes (Return when there is no ok), no (Escape when there is no cancel), retry,
+    timedRetry (a Retry that counts down from 5 and presses itself), cancel (Escape). A button pressed while Shift and Ctrl are held gives shiftCtrl instead of its flag;
     the timed Retry gives retry when a user pressed it and timedRetry only when it pressed itself.
 */
 class OrvelantMessageEx  : public juce::Component,

@@ -34,24 +34,26 @@ namespace
     }
 }
 
-juce::String Orvelant::refreshUserStateFull (const juce::String& mask, bool buildView)
+bool Orvelant::scanProducts (const juce::String& mask)
 {
-    log ("Orvelant::refreshUserStateFull() - scanning products: " + mask);
-
     const auto cacheFile = scanner->getCacheFile();
     const auto useCache = settings.cache && cacheFile.isNotEmpty() && WinePaths::toHost (cacheFile).existsAsFile();
     showStatus (useCache ? "Using product cache" : "Scanning products");
 
     scanner->setScanMask (mask);
+    ScannerThread thread (*scanner);
+    thread.startThread (ScannerThread::priorityFromSetting (settings.scannerThreadPriority));
 
-    {
-        ScannerThread thread (*scanner);
-        thread.startThread (ScannerThread::priorityFromSetting (settings.scannerThreadPriority));
+    // The thread is deleted (and a scan still running is stopped) when the program quits.
+    return dispatchWhile ([&] { return thread.isThreadRunning(); });
+}
 
-        // The thread is deleted (and a scan still running is stopped) when the program quits.
-        if (! dispatchWhile ([&] { return thread.isThreadRunning(); }))
-            return "Scan stopped";
-    }
+juce::String Orvelant::refreshUserStateFull (const juce::String& mask, bool buildView)
+{
+    log ("Orvelant::refreshUserStateFull() - scanning products: " + mask);
+
+    if (! scanProducts (mask))
+        return "Scan stopped";
 
     showStatus ("Getting data from the server");
     auto result = session->requestUserState (settings.userName, settings.password, *scanner);

@@ -16,10 +16,22 @@
 //==============================================================================
 void Orvelant::refresh()
 {
+    if (closingFlag)
+        return;
+
     prepareRefresh();
+    serverUnreachable = false;
+    noAnswerShown = quietNextNoAnswer;
+    quietNextNoAnswer = false;
     clearStrips();
     coverContentArea();
     refreshCurrentView();
+    noAnswerShown = false;
+
+    // No answer from the server: the view says so, with a way to try again.
+    if (serverUnreachable && ! closingFlag)
+        buildUnreachableView (serverFailure);
+
     finishRefresh();
     layOutView();
 }
@@ -114,8 +126,9 @@ void Orvelant::refreshSearch()
     // found, under that search's text.
     if (result.failed())
     {
-        showMessage (getStatusDescription (result.getErrorMessage()));
+        showFailure (result.getErrorMessage());
         settings.searchTerm = shownSearchTerm;
+        noteServerFailure (result.getErrorMessage());
     }
     else
     {
@@ -138,9 +151,15 @@ void Orvelant::refreshProductInfo()
     {
         handleRefreshError ("Product info strip request error: ", result.getErrorMessage());
 
-        // Not a dead end: the user is taken back to where they clicked the product.
+        // Not a dead end: the user is taken back to where they clicked the product. Without an
+        // answer, that view's own request says nothing more when it gets none either (one box
+        // for the click).
         if (! isLoginError (result.getErrorMessage()) && ! viewHistory.isEmpty())
+        {
+            quietNextNoAnswer = serverUnreachable;
+            serverUnreachable = false;
             returnToLastView();
+        }
 
         return;
     }

@@ -129,6 +129,10 @@ juce::String Session::runInstallerItem (InstallHeader& header, const InstallItem
             return "ASTATUS100";
 
         const auto name = program.getFileName();
+
+        if (failure.containsIgnoreCase ("Wine is not installed"))
+            return failure;
+
         return failure.startsWith ("Command line: ") ? "The installer " + name + " could not be started - " + failure
                                                      : "The installer " + name + " failed - " + failure;
     }
@@ -153,6 +157,10 @@ juce::String Session::runExternalInstaller (const juce::StringArray& arguments, 
     {
         if (process.isWineMissing() || process.getErrorCode() == ENOEXEC)
             log (process.getErrorText());
+
+        // What the user must install is said to them, not only to the log.
+        if (process.isWineMissing())
+            return process.getErrorText();
 
         log ("CreateProcess failed (" + juce::String (process.getErrorCode()) + ")");
         auto result = "Command line: " + commandLine + ", startup directory: " + startFolder;

@@ -219,7 +219,8 @@ void Scanner::scan()
     log ("Scanner::scan() - total unique S2S files found: " + juce::String (productFiles.size()));
     log ({});
 
-    saveCache();
+    if (cacheWritable)
+        saveCache();
 }
 
 void Scanner::findS2SFiles (const SearchPath& entry)

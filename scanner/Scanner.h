@@ -105,6 +105,10 @@ public:
     //==============================================================================
     // Product cache
 
+    /** With false, a scan leaves the cache file as it is (a look at what is installed that
+        must change nothing on disk); set it only while no scan runs. */
+    void setCacheWritable (bool writable) noexcept         { cacheWritable = writable; }
+
     /** Fills the product files from the cache file; false when the folders must be walked. */
     bool loadCache();
 
@@ -167,6 +171,7 @@ private:
     int filesVisited = 0;
     double elapsed = 0.0;
     std::atomic<bool> cancelRequested { false }, abortRequested { false };
+    bool cacheWritable = true;
     std::function<int()> randomSource;
 
     struct LoadedCache

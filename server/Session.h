@@ -453,8 +453,9 @@ public:
 
     /** Runs an installer program (the program, then its arguments; never through a shell) in the
         start folder and waits for it without limit (a Windows program through Wine). Empty when
-        it ended with exit code 0, else "External installer was canceled", or the command line
-        and start folder when it could not be started. A stop of the job ends the installer. */
+        it ended with exit code 0, else "External installer was canceled", the message naming the
+        Wine package to install when Wine is missing, or the command line and start folder when it
+        could not be started otherwise. A stop of the job ends the installer. */
     juce::String runExternalInstaller (const juce::StringArray& arguments, const juce::String& startFolder);
 
     /** After a system-wide installer has run: points its configuration at the 64-bit VST3 folder

@@ -20,13 +20,13 @@ namespace
             + StatusTable::helpDeskAddress;
 
         static const juce::String cannotConnect =
-            juce::String ("Can't connect to the server\n\nSomething seems to have gone wrong. The \"can't connect to server\" error is\n"
-                          "related to you are using an obsolete Orvelant version or your internet\n"
-                          "infrastructure is not working.\n\n"
+            juce::String ("Can't connect to the server\n\nSomething seems to have gone wrong. The \"can't connect to server\" error\n"
+                          "means that your Orvelant version is obsolete or that your internet\n"
+                          "connection is not working.\n\n"
                           "Try first:\n"
                           "- download and install the latest Orvelant version from the Brenholt Audio web-site\n"
-                          "- check your local internet status\n"
-                          "- restart your router and your computer might help\n\n"
+                          "- check your local internet connection\n"
+                          "- restarting your router and your computer might help\n\n"
                           "If this error occurs permanently we recommend you to create a new case\n"
                           "through our help-desk portal with the link:\n\n")
             + StatusTable::helpDeskAddress;

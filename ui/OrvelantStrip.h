@@ -18,7 +18,8 @@ enum class StripKind
     Spacer          = 7,    /**< an empty LabelStrip: vertical space between groups */
     Search          = 8,    /**< search view: a result or suggestion row */
     Chart           = 9,    /**< home view: a product row */
-    ChartBig        = 10    /**< home view: a product row with a gallery picture */
+    ChartBig        = 10,   /**< home view: a product row with a gallery picture */
+    Notice          = 11    /**< any view: what stands in it while the server can't be reached */
 };
 
 /**

@@ -18,6 +18,7 @@
 #include "ui/PictureDecoder.h"
 #include "ui/ProductInfoStrip.h"
 #include "ui/SearchBoxStrip.h"
+#include "ui/ServerUnreachableStrip.h"
 #include "DialogDriver.h"
 
 using juce::String;
@@ -462,7 +463,7 @@ TEST_F (BrowseTest, ProductInfoActionForProductsOwnedAndNot)
     EXPECT_TRUE (asked) << "the install asked the store for the product";
 }
 
-TEST_F (BrowseTest, HomeNetworkFailureTriesThreeTimesAndKeepsTheUser)
+TEST_F (BrowseTest, HomeNetworkFailureTriesThreeTimesSaysSoOnceAndKeepsTheUser)
 {
     openLoggedIn();
     auto& c = controller();
@@ -470,34 +471,35 @@ TEST_F (BrowseTest, HomeNetworkFailureTriesThreeTimesAndKeepsTheUser)
     store.setAnswerFault ("getOrvelantRetrieveChart", StoreServer::AnswerFault::emptyBody);
     StringArray statusTexts;
 
-    for (int i = 0; i < 3; ++i)
-        dialogs.then ([&] (juce::DialogWindow& dialog)
-        {
-            statusTexts.add (c.getStatusBar().getText());
-            DialogDriver::pressButton (OrvelantMessageEx::ok) (dialog);
-        });
+    dialogs.then ([&] (juce::DialogWindow& dialog)
+    {
+        statusTexts.add (c.getStatusBar().getText());
+        DialogDriver::pressButton (OrvelantMessageEx::ok) (dialog);
+    });
 
     c.settings.status = false;
     Header& header = content().getHeader();
     DialogDriver::clickAt (header, { 100, 20 });    // the logo: refresh
     idle();
 
-    EXPECT_EQ (statusTexts, StringArray ({ "Getting data from the server", "Getting data (retry no. 1)", "Getting data (retry no. 2)" }));
-    StringArray expected;
-
-    for (int i = 0; i < 3; ++i)
-        expected.add (getStatusDescription ("STATUS700"));
-
-    EXPECT_EQ (dialogs.messages(), expected);
+    // Three attempts, one box (after the last), then the view says the server can't be reached.
+    EXPECT_EQ (statusTexts, StringArray ("Getting data (retry no. 2)"));
+    EXPECT_EQ (dialogs.messages(), StringArray (getStatusDescription ("STATUS700")));
     EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_TRUE (c.settings.status);
     EXPECT_FALSE (c.getStatusBar().isVisible());
-    int errorLines = 0;
+    EXPECT_TRUE (c.isServerUnreachable());
+    EXPECT_EQ (stripsOf<ServerUnreachableStrip> (c, Orvelant::homeView).size(), 1);
+    int errorLines = 0, attempts = 0;
 
     for (auto& line : StringArray::fromLines (logText()))
+    {
         errorLines += line.endsWith ("Home/chart list request error: STATUS700") ? 1 : 0;
+        attempts += line.endsWith ("Getting list of chart items") ? 1 : 0;
+    }
 
     EXPECT_EQ (errorLines, 3);
+    EXPECT_GE (attempts, 4) << "the first view and three attempts";
 }
 
 TEST_F (BrowseTest, TabClicksDuringARefreshAreIgnored)
@@ -685,6 +687,54 @@ TEST_F (BrowseTest, TheLoginFormHasTheKeyboardFocusWhenItOpens)
     open (false);
     controller().showLoginDialog();
     EXPECT_TRUE (focused);
+}
+
+TEST_F (BrowseTest, KeysTypedBeforeTheLoginDialogHasTheFocusAreNotLost)
+{
+    // The dialog has just opened: the system has not given it the input focus yet, so the keys
+    // reach the main window behind it (or the dialog's window itself). None is lost: they go to
+    // the e-mail field, Tab goes on to the password, Return logs in.
+    for (auto throughMainWindow : { true, false })
+    {
+        SCOPED_TRACE (throughMainWindow ? "keys at the main window" : "keys at the dialog's window");
+        String email, password;
+
+        dialogs.then ([&] (juce::DialogWindow& dialog)
+        {
+            auto& form = DialogDriver::content<OrvelantLogin> (dialog);
+            form.getEmailEditor().setText ({}, false);
+            form.getPasswordEditor().setText ({}, false);
+
+            // Wherever the focus is now, it is not in a field.
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                focused->giveAwayKeyboardFocus();
+
+            auto& target = throughMainWindow ? (juce::Component&) *window : (juce::Component&) dialog;
+
+            for (auto ch : demoUser)
+                DialogDriver::press (target, juce::KeyPress (0, {}, ch));
+
+            DialogDriver::press (target, juce::KeyPress (juce::KeyPress::tabKey));
+
+            for (auto ch : demoPassword)
+                DialogDriver::press (target, juce::KeyPress (0, {}, ch));
+
+            email = form.getEmailEditor().getText();
+            password = form.getPasswordEditor().getText();
+            DialogDriver::press (target, juce::KeyPress (juce::KeyPress::returnKey));
+
+            // (keys that went astray leave the dialog open: it is closed, and the test fails)
+            if (email != demoUser || password != demoPassword)
+                dialog.closeButtonPressed();
+        });
+
+        open (false);
+        EXPECT_EQ (controller().showLoginDialog(), 1);
+        EXPECT_EQ (email, demoUser);
+        EXPECT_EQ (password, demoPassword);
+        EXPECT_EQ (controller().settings.userName, demoUser);
+        window.reset();
+    }
 }
 
 TEST_F (BrowseTest, HeaderLabelAndTabsNeverOverlap)

@@ -1,8 +1,10 @@
-// Closing the main window while an install runs. Its own program: the second case quits the
-// message loop for good, as the application's quit does.
+// Closing the main window while an install runs: the user is asked once per press whether to
+// stop it; No leaves everything running, Yes ends the job and the program. Its own program:
+// the second case quits the message loop for good, as the application's quit does.
 
 #include <gtest/gtest.h>
 
+#include "app/ScreenshotTaker.h"
 #include "ClosableProgram.h"
 #include "DialogDriver.h"
 
@@ -20,11 +22,15 @@ namespace
         return WinePaths::toHost (windowsFolder).findChildFiles (juce::File::findFiles, true).size();
     }
 
-    /** Presses Close once Raven's download bar shows, then the window goes as the program's end
-        deletes it. */
+    /** Once Raven's download bar shows, presses Close and answers the question No: the job goes
+        on and the program stays. Then presses Close again and answers Yes; the window then goes
+        as the program's end deletes it. */
     struct CloseWhenDownloading  : public juce::Timer
     {
-        explicit CloseWhenDownloading (Program& p)  : program (p) { startTimer (20); }
+        CloseWhenDownloading (Program& p, DialogDriver& d, const int& q)  : program (p), dialogs (d), quits (q)
+        {
+            startTimer (20);
+        }
 
         void timerCallback() override
         {
@@ -32,11 +38,27 @@ namespace
                 return;
 
             stopTimer();
+            dialogs.then ([] (juce::DialogWindow& dialog)
+            {
+                auto picture = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getSiblingFile ("screenshots").getChildFile ("close-question.png");
+                EXPECT_TRUE (ScreenshotTaker::saveSnapshot (dialog, picture));
+                DialogDriver::pressButton (OrvelantMessageEx::no) (dialog);
+            });
+            program.window->closeButtonPressed();
+
+            runningAfterNo = program.raven()->getJobState() == JobStarter::running && quits == 0
+                              && ! program.controller().isClosing();
+
+            dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::yes));
             closedAt = juce::Time::getMillisecondCounter();
             program.window->closeButtonPressed();
         }
 
         Program& program;
+        DialogDriver& dialogs;
+        const int& quits;
+        bool runningAfterNo = false;
         juce::uint32 closedAt = 0;
     };
 }
@@ -65,7 +87,8 @@ TEST (CloseDuringJobTest, ClosingTheWindowInADownloadEndsTheJobWritesTheSettings
                 juce::MessageManager::getInstance()->stopDispatchLoop();
         };
 
-        CloseWhenDownloading closer (program);
+        DialogDriver dialogs;
+        CloseWhenDownloading closer (program, dialogs, quits);
 
         if (options)
         {
@@ -79,7 +102,10 @@ TEST (CloseDuringJobTest, ClosingTheWindowInADownloadEndsTheJobWritesTheSettings
         }
 
         ASSERT_NE (closer.closedAt, 0u) << "options " << options;
+        EXPECT_TRUE (closer.runningAfterNo) << "No keeps the installation and the program running";
         EXPECT_EQ (quits, 1);
+        EXPECT_EQ (dialogs.messages(), juce::StringArray ({ "An installation is running. Stop it and quit?",
+                                                             "An installation is running. Stop it and quit?" }));
 
         program.window.reset();     // what the program's end does
         auto took = juce::Time::getMillisecondCounter() - closer.closedAt;

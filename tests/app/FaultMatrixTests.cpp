@@ -77,7 +77,8 @@ namespace
 
     const ViewRefreshCase viewRefreshCases[] =
     {
-        { "Home", "/getOrvelantRetrieveChart", 3, logo, logo,
+        // (the home view tries three times and says so once)
+        { "Home", "/getOrvelantRetrieveChart", 1, logo, logo,
           [] (FaultMatrixTest& t) { return ! t.stripsOf<ChartStrip> (Orvelant::homeView).isEmpty(); } },
         { "Purchased", "/getOrvelantPurchased", 1, [] (FaultMatrixTest& t) { tab (t, MainContentComponent::purchasedTab); }, logo,
           [] (FaultMatrixTest& t) { return t.productStrip ("S3-HARP") != nullptr; } },
@@ -104,6 +105,7 @@ TEST_P (ViewRefreshFaults, Status500BurstShowsTheGenericErrorAndTheNextClickWork
     {
         installBaseline();
         clickTab (MainContentComponent::updatesTab);
+        saveScreenshot ("updates-window.png");
         clickTab (MainContentComponent::homeTab);
     }
 
@@ -623,16 +625,16 @@ TEST_F (FaultMatrixTest, StoreStoppedAndRestartedWhileTheProgramRuns)
     EXPECT_EQ (differences (before, diskState()), StringArray());
     EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
 
-    // While it is down, a refresh can't connect and the user stays logged in.
+    // While it is down, a refresh can't connect (one box for its three tries), the view says so
+    // and the user stays logged in.
     dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     clickTab (MainContentComponent::homeTab);
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     idle();
-    ASSERT_EQ (dialogs->messages().size(), 4) << dialogs->messages().joinIntoString (" | ");
+    ASSERT_EQ (dialogs->messages().size(), 2) << dialogs->messages().joinIntoString (" | ");
     EXPECT_EQ (dialogs->messages()[1], describe ("STATUS700"));
     EXPECT_EQ (dialogs->loginDialogs(), 0);
     EXPECT_TRUE (controller().settings.status);
+    EXPECT_TRUE (controller().isServerUnreachable());
 
     // Back on the same port, having forgotten every token: the program logs in again unseen.
     ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue(), port));

@@ -97,44 +97,52 @@ TEST_F (MainWindowTest, ReopensAtTheStoredCornerWithTheStoredSize)
     EXPECT_EQ (window->getBounds(), closed);
 }
 
-TEST_F (MainWindowTest, ClosingDuringStartUpIsRefusedAndIdleClosingQuits)
+TEST_F (MainWindowTest, ClosingStopsTheRunningRequestAndQuitsDuringStartUpOrNot)
 {
-    auto window = open();
-    auto& controller = window->getContent().getController();
-
-    DialogDriver dialogs;
-    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
-    int quits = 0;
-    window->onQuit = [&] { ++quits; };
-
-    controller.startUpFlag = true;
-    window->closeButtonPressed();
-    EXPECT_EQ (dialogs.messages(), juce::StringArray ("Can't close - Orvelant is busy!"));
-    EXPECT_EQ (quits, 0);
-
-    // Busy: the running request is stopped before quitting.
     StoreServer store;
     ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
     store.setDelay (2000);
-    controller.getSession().setServerAddress (store.getBaseAddress());
 
-    juce::Result result = juce::Result::ok();
-    std::thread request ([&] { result = controller.getSession().requestServerAddress(); });
+    // During the start-up and after it: the request the program waits for is stopped before the
+    // answer comes, no box asks anything, and the program quits.
+    for (auto startUp : { true, false })
+    {
+        SCOPED_TRACE (startUp ? "during the start-up" : "busy after it");
+        auto window = open();
+        auto& controller = window->getContent().getController();
 
-    while (store.getRequestLog().isEmpty())
-        juce::Thread::sleep (5);
+        DialogDriver dialogs;
+        int quits = 0;
+        window->onQuit = [&] { ++quits; };
+        controller.getSession().setServerAddress (store.getBaseAddress());
+        store.clearRequestLog();
 
-    controller.startUpFlag = false;
-    controller.busyFlag = true;
+        juce::Result result = juce::Result::ok();
+        std::thread request ([&] { result = controller.getSession().requestServerAddress(); });
+
+        while (store.getRequestLog().isEmpty())
+            juce::Thread::sleep (5);
+
+        controller.startUpFlag = startUp;
+        controller.busyFlag = ! startUp;
+        auto pressed = juce::Time::getMillisecondCounter();
+        window->closeButtonPressed();
+        request.join();
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - pressed, 1500u);
+        EXPECT_EQ (result.getErrorMessage(), "STATUS700");    // stopped before the answer came
+        EXPECT_EQ (quits, 1);
+        EXPECT_TRUE (dialogs.shown.isEmpty());
+        EXPECT_TRUE (controller.isClosing());
+    }
+
+    // Idle: closing quits at once.
+    auto window = open();
+    int quits = 0;
+    window->onQuit = [&] { ++quits; };
     window->closeButtonPressed();
-    request.join();
-    EXPECT_EQ (result.getErrorMessage(), "STATUS700");    // stopped before the answer came
     EXPECT_EQ (quits, 1);
     store.stop();
-
-    controller.busyFlag = false;
-    window->closeButtonPressed();
-    EXPECT_EQ (quits, 2);
 }
 
 TEST_F (MainWindowTest, WorkerLogLinesReachTheLogFile)

@@ -425,6 +425,37 @@ TEST_F (PurchasedViewTest, InstallAllInstallsEveryShownProductAndAStopCancelsThe
     EXPECT_TRUE (histories ("c:\\PV\\Repo\\").isEmpty());
 }
 
+TEST_F (PurchasedViewTest, AnInstallerThatNeedsWineTellsTheUserWhichPackageToInstall)
+{
+    // No Wine on the program's PATH: the installer products say which Debian package is missing,
+    // in the box the user sees, with OPTIONS off and on, and nothing of them is placed.
+    auto savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    auto emptyFolder = TestEnvironment::makeTempFolder ("path without wine");
+    setenv ("PATH", emptyFolder.getFullPathName().toRawUTF8(), 1);
+    auto& s = controller().settings;
+    s.tavlinSWSettingsPath = "c:\\PV\\Tavlin\\";
+
+    for (auto options : { false, true })
+    {
+        SCOPED_TRACE (options ? "options" : "direct");
+        dialogs.shown.clear();
+        s.options = options;
+        // (with OPTIONS the press runs the whole queue and the view is built again afterwards)
+        DialogDriver::click (strip ("INSTALLER-TAVLINSYSTEMWIDE").getInstallButton());
+        ASSERT_TRUE (dispatchUntil ([&] { return ! dialogs.shown.isEmpty() && ! controller().busyFlag; }));
+        ASSERT_TRUE (idle (strip ("INSTALLER-TAVLINSYSTEMWIDE")));
+
+        ASSERT_EQ (dialogs.messages().size(), 1) << dialogs.messages().joinIntoString (" | ");
+        auto shown = dialogs.messages()[0];
+        EXPECT_TRUE (shown.contains ("Wine is not installed")) << shown;
+        EXPECT_TRUE (shown.contains ("install the Debian packages \"wine\"")) << shown;
+        EXPECT_TRUE (histories ("c:\\PV\\").isEmpty());
+        EXPECT_FALSE (WinePaths::toHost ("c:\\PV\\Tavlin\\").exists());
+    }
+
+    setenv ("PATH", savedPath.toRawUTF8(), 1);
+}
+
 //==============================================================================
 namespace
 {

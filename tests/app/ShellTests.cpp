@@ -11,6 +11,9 @@
 #include "settings/SettingsFile.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/HandLabel.h"
+#include "ui/InstalledHereStrip.h"
+#include "ui/ServerUnreachableStrip.h"
 #include "DialogDriver.h"
 
 using juce::String;
@@ -60,9 +63,9 @@ namespace
         }
 
         /** A remembered login of the user: STATUS on, the password enciphered as the file keeps it. */
-        void rememberLogin (const String& user, const String& password)
+        void rememberLogin (const String& user, const String& password, const String& extraSettings = {})
         {
-            writeSettings();
+            writeSettings (extraSettings);
             {
                 OrvelantApplication::MainWindow w (baseTitle, WinePaths::toWindows (programFolder), false);
                 auto& s = w.getContent().getController().settings;
@@ -229,13 +232,14 @@ TEST_F (ShellTest, EscapeInTheFormClosesItAndRememberMeOffForgetsTheUser)
 }
 
 //==============================================================================
-TEST_F (ShellTest, RememberedLoginConnectsAtStartAndRefusesClosingMeanwhile)
+TEST_F (ShellTest, ClosingWhileTheStartUpWaitsForTheServerQuitsPromptly)
 {
     rememberLogin (demoUser, demoPassword);
-    store.setDelay (300);
 
-    // While the login request runs, the user tries to close the window.
+    // The server takes the login and never answers; the user gives up and closes the window.
+    store.setAbuse ("/setOrvelantLogin", StoreServer::Abuse::silent);
     bool triedToClose = false;
+    juce::uint32 pressedAt = 0;
     std::unique_ptr<juce::Timer> closer;
 
     struct Poll : public juce::Timer
@@ -265,26 +269,31 @@ TEST_F (ShellTest, RememberedLoginConnectsAtStartAndRefusesClosingMeanwhile)
             EXPECT_TRUE (controller().getStatusBar().isVisible());
             EXPECT_EQ (controller().getStatusBar().getText(), "Connecting to the server");
             EXPECT_FALSE (content().getButton (MainContentComponent::updatesTab).isEnabled());
+            pressedAt = juce::Time::getMillisecondCounter();
             window->closeButtonPressed();
         }
     };
     poll->startTimer (5);
-    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
 
     open (true);
-    ASSERT_TRUE (startUpDone());
+    ASSERT_TRUE (dispatchUntil ([&] { return triedToClose && ! controller().startUpFlag; }, 10000));
+    const auto took = juce::Time::getMillisecondCounter() - pressedAt;
     closer.reset();
 
-    EXPECT_TRUE (triedToClose);
-    EXPECT_EQ (dialogs.messages(), StringArray ("Can't close - Orvelant is busy!"));
-    EXPECT_EQ (quits, 0);
-    EXPECT_EQ (dialogs.loginDialogs(), 0);
-    EXPECT_TRUE (controller().getSession().getVendorLabel().isNotEmpty());
-    EXPECT_EQ (window->getName(), baseTitle + " - " + demoUser);
-
-    // Once the start-up is over, closing quits.
-    window->closeButtonPressed();
     EXPECT_EQ (quits, 1);
+    EXPECT_LT (took, 1500u) << "the login was stopped, not waited for";
+    EXPECT_TRUE (dialogs.shown.isEmpty()) << "no refusal, no error box, no login dialog: "
+                                          << dialogs.messages().joinIntoString (" | ");
+    EXPECT_FALSE (controller().busyFlag);
+    EXPECT_FALSE (controller().getStatusBar().isVisible());
+
+    // Nothing is fetched after the close.
+    dispatchUntil ([] { return false; }, 200);
+
+    for (auto& request : store.getRequestLog())
+        EXPECT_TRUE (request.path.endsWith ("Login") || request.path.endsWith ("Version")) << request.path;
+
+    store.setAbuse ("/setOrvelantLogin", StoreServer::Abuse::none);
 }
 
 TEST_F (ShellTest, RefusedRememberedLoginsGoBackToTheLoginDialog)
@@ -336,30 +345,141 @@ TEST_F (ShellTest, WrongPasswordInTheDialogBringsTheDialogBack)
     EXPECT_EQ (window->getName(), baseTitle);
 }
 
-TEST_F (ShellTest, OtherFailuresLeaveTheUserInTheWindow)
+TEST_F (ShellTest, AnUnreachableServerIsSaidOnceAndRetryLogsInWhenItIsBack)
 {
-    // The store is gone: the login gets no answer.
-    rememberLogin (demoUser, demoPassword);
+    // A product installed on this computer: its descriptor and history file in the VST3 folder.
+    auto vst3 = WinePaths::toHost ("c:\\UR\\VST3\\");
+    vst3.deleteRecursively();
+    ASSERT_TRUE (vst3.createDirectory());
+    vst3.getChildFile ("VELTA-RAVEN.S2S").replaceWithText ("descriptor");
+    vst3.getChildFile ("VELTA-RAVEN.orv").replaceWithText ("{\"itemId\":\"VELTA-RAVEN\",\"detail\":{\"items\":[{\"releaseId\":\"1.10\"}]}}");
+
+    // The store is gone: its port is closed.
+    rememberLogin (demoUser, demoPassword, "<VST3X64PLUGINPATH>c:\\UR\\VST3\\</VST3X64PLUGINPATH><CACHE>0</CACHE>");
+    const auto port = store.getPort();
     store.stop();
+
+    dialogs.then ([this] (juce::DialogWindow& dialog)
+    {
+        // The help-desk link below the text is drawn whole ("p" of "https" included).
+        auto& box = DialogDriver::content<OrvelantMessageEx> (dialog);
+        int linkHeight = 0;
+
+        for (auto* child : box.getChildren())
+            if (auto* label = dynamic_cast<HandLabel*> (child))
+                linkHeight = label->getHeight();
+
+        EXPECT_GE (linkHeight, OrvelantStrip::getInkHeight (controller().getLoadedFont (Orvelant::linkFont)));
+        EXPECT_TRUE (ScreenshotTaker::saveSnapshot (dialog, screenshotFile ("message-cannot-connect.png")));
+        DialogDriver::pressButton (OrvelantMessageEx::ok) (dialog);
+    });
 
     open (true);
     ASSERT_TRUE (startUpDone());
 
-    // The login's message, then the home view's three attempts.
-    StringArray noAnswer;
+    auto notice = [this] (int view) -> ServerUnreachableStrip*
+    {
+        for (auto* strip : *controller().getStrips (view))
+            if (auto* n = dynamic_cast<ServerUnreachableStrip*> (strip))
+                return n;
 
-    for (int i = 0; i < 4; ++i)
-        noAnswer.add (getStatusDescription ("STATUS700"));
+        return nullptr;
+    };
 
-    EXPECT_EQ (dialogs.messages(), noAnswer);
+    auto installedHere = [this] (int view)
+    {
+        StringArray rows;
+
+        for (auto* strip : *controller().getStrips (view))
+            if (auto* row = dynamic_cast<InstalledHereStrip*> (strip))
+                rows.add (row->getName() + " " + row->getRelease() + " " + row->getFolder());
+
+        return rows;
+    };
+
+    // The failed login: one box, then the home view says so; the user is not shown as logged in.
+    const auto noAnswer = getStatusDescription ("STATUS700");
+    EXPECT_EQ (dialogs.messages(), StringArray (noAnswer));
+    EXPECT_FALSE (noAnswer.contains ("related to you are")) << "the box reads as English";
     EXPECT_EQ (dialogs.loginDialogs(), 0);
-    EXPECT_TRUE (controller().settings.status);
+    EXPECT_EQ (window->getName(), baseTitle);
     EXPECT_FALSE (controller().getStatusBar().isVisible());
-
-    // The user can go on clicking.
-    controller().sendActionMessage ({});
-    dispatchUntil ([] { return false; }, 50);
     EXPECT_FALSE (controller().busyFlag);
+    ASSERT_NE (notice (Orvelant::homeView), nullptr);
+    EXPECT_EQ (notice (Orvelant::homeView)->getHeading(), "The server can't be reached");
+    EXPECT_TRUE (notice (Orvelant::homeView)->getRetryButton().isShowing());
+    ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile ("unreachable-home.png")));
+
+    // Each view the user opens: one box, and the purchased and updates views list what is
+    // installed here.
+    for (auto tab : { MainContentComponent::purchasedTab, MainContentComponent::updatesTab, MainContentComponent::searchTab })
+    {
+        dialogs.shown.clear();
+        DialogDriver::click (content().getButton (tab));
+        ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }));
+        auto view = controller().getCurrentView();
+        SCOPED_TRACE (view);
+
+        EXPECT_EQ (dialogs.messages(), StringArray (noAnswer));
+        ASSERT_NE (notice (view), nullptr);
+
+        if (tab == MainContentComponent::searchTab)
+            EXPECT_TRUE (installedHere (view).isEmpty());
+        else
+            EXPECT_EQ (installedHere (view), StringArray ("VELTA-RAVEN 1.10 c:\\UR\\VST3\\"));
+
+        auto name = tab == MainContentComponent::purchasedTab ? "purchased" : tab == MainContentComponent::updatesTab ? "updates" : "search";
+        ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile (String ("unreachable-") + name + ".png")));
+    }
+
+    // Retry while the server is still away: one box again, still the notice.
+    dialogs.shown.clear();
+    DialogDriver::click (content().getButton (MainContentComponent::purchasedTab));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }));
+    dialogs.shown.clear();
+    DialogDriver::click (notice (Orvelant::purchasedView)->getRetryButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag && ! dialogs.shown.isEmpty(); }));
+    EXPECT_EQ (dialogs.messages(), StringArray (noAnswer));
+    ASSERT_NE (notice (Orvelant::purchasedView), nullptr);
+    EXPECT_EQ (window->getName(), baseTitle);
+
+    // The server is back: Retry logs in and shows the user's products, without a box.
+    ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue(), port));
+    dialogs.shown.clear();
+    DialogDriver::click (notice (Orvelant::purchasedView)->getRetryButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag && notice (Orvelant::purchasedView) == nullptr; }));
+    EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
+    EXPECT_EQ (window->getName(), baseTitle + " - " + demoUser);
+    EXPECT_TRUE (controller().settings.token.isNotEmpty());
+    EXPECT_TRUE (installedHere (Orvelant::purchasedView).isEmpty());
+    EXPECT_GT (controller().getStrips (Orvelant::purchasedView)->size(), 3);
+    EXPECT_FALSE (controller().isServerUnreachable());
+    vst3.deleteRecursively();
+}
+
+TEST_F (ShellTest, AFailedProductInfoRequestGoesBackWithOneBox)
+{
+    rememberLogin (demoUser, demoPassword);
+    open (true);
+    ASSERT_TRUE (startUpDone());
+    ASSERT_TRUE (dialogs.shown.isEmpty());
+    ASSERT_FALSE (controller().getStrips (Orvelant::homeView)->isEmpty());
+
+    // The server goes away between the home view and the click on a product.
+    store.stop();
+    controller().openProductInfo ("VELTA-RAVEN");
+    ASSERT_TRUE (dispatchUntil ([&] { return ! dialogs.shown.isEmpty() && ! controller().busyFlag; }));
+    dispatchUntil ([] { return false; }, 200);
+
+    EXPECT_EQ (dialogs.messages(), StringArray (getStatusDescription ("STATUS700")));
+    EXPECT_EQ (controller().getCurrentView(), Orvelant::homeView);
+    EXPECT_TRUE (controller().viewHistory.isEmpty());
+    bool noticeShown = false;
+
+    for (auto* strip : *controller().getStrips (Orvelant::homeView))
+        noticeShown = noticeShown || dynamic_cast<ServerUnreachableStrip*> (strip) != nullptr;
+
+    EXPECT_TRUE (noticeShown);
 }
 
 TEST_F (ShellTest, VendorFailureIsShownButTheLoginStands)

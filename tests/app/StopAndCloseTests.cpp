@@ -1,8 +1,9 @@
 // Stop and close while the program waits for something that doesn't come: for each kind of wait
 // (a job's requests to a server that doesn't answer properly, a view's thumbnail, an installer
 // under Wine that never ends, a copy question nobody answers) the strip's Stop ends the job
-// promptly with "Installation stopped", and closing the window ends the program promptly; in
-// both cases nothing is placed. Its own program: closing quits the message loop for good.
+// promptly with "Installation stopped", and closing the window (the user agreeing to stop the
+// installation) ends the program promptly; in both cases nothing is placed.
+// Its own program: closing quits the message loop for good.
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,20 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                 store.resetFaults();
 
                 DialogDriver dialogs;
+
+                // Closing asks first whether the running installation may be stopped: yes.
+                // (when the job failed by itself first, its own box is closed instead)
+                if (close)
+                    dialogs.then ([] (juce::DialogWindow& dialog)
+                    {
+                        auto* box = dynamic_cast<OrvelantMessageEx*> (dialog.getContentComponent());
+
+                        if (box != nullptr && box->getButton (OrvelantMessageEx::yes) != nullptr)
+                            DialogDriver::click (*box->getButton (OrvelantMessageEx::yes));
+                        else
+                            dialog.closeButtonPressed();
+                    });
+
                 Program program (store, kind.options);
                 Round round { store, program, dialogs };
 
@@ -328,6 +343,9 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                 if (close)
                 {
                     EXPECT_EQ (quits, 1) << what;
+
+                    if (stopped)
+                        EXPECT_EQ (dialogs.messages(), juce::StringArray ("An installation is running. Stop it and quit?")) << what;
                 }
                 else
                 {

@@ -186,6 +186,23 @@ TEST_F (WineInstallerTest, WithoutWineTheJobNamesThePackageAndInstallsNothing)
             << folder;
 }
 
+TEST_F (WineInstallerTest, AnInstallerStartedWithoutWineNamesThePackageInItsResult)
+{
+    // Wine gone between the check and the start: the result still says what to install.
+    auto folder = host ("c:\\Stage\\late");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (juce::File (ORVELANT_WINE_PROBE).copyFileTo (folder.getChildFile ("probe.exe")));
+
+    auto savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    auto emptyFolder = TestEnvironment::makeTempFolder ("path without wine");
+    setenv ("PATH", emptyFolder.getFullPathName().toRawUTF8(), 1);
+    auto result = session->runExternalInstaller ({ "c:\\Stage\\late\\probe.exe", "/VERYSILENT" }, "c:\\Stage\\late\\");
+    setenv ("PATH", savedPath.toRawUTF8(), 1);
+
+    EXPECT_TRUE (result.contains ("Wine is not installed")) << result;
+    EXPECT_TRUE (result.contains ("install the Debian package")) << result;
+}
+
 //==============================================================================
 TEST_F (WineInstallerTest, WindowsProgramGetsItsStartFolderArgumentsAndExitCode)
 {

@@ -102,7 +102,10 @@ TEST (StatusTable, DescribesEveryCode)
 
     auto cannotConnect = getStatusDescription ("STATUS700");
     EXPECT_TRUE (cannotConnect.startsWith ("Can't connect to the server\n\n"));
-    EXPECT_TRUE (cannotConnect.contains ("- restart your router and your computer might help\n\n"));
+    EXPECT_TRUE (cannotConnect.contains ("error\nmeans that your Orvelant version is obsolete or that your internet\n"
+                                         "connection is not working.\n\n"));
+    EXPECT_TRUE (cannotConnect.contains ("- restarting your router and your computer might help\n\n"));
+    EXPECT_FALSE (cannotConnect.contains ("related to you are"));
     EXPECT_TRUE (cannotConnect.endsWith ("with the link:\n\n" + juce::String (StatusTable::helpDeskAddress)));
 
     auto verify = getStatusDescription ("STATUS609");

@@ -131,6 +131,36 @@ TEST_F (StripBaseTest, SeparatorTilesTheLineImageOverItsWidth)
             EXPECT_EQ (image.getPixelAt (x, y), line.getPixelAt (x % line.getWidth(), y).withAlpha (1.0f)) << x << ", " << y;
 }
 
+TEST_F (StripBaseTest, AHeadingsLettersBelowTheLineAreNotCutOff)
+{
+    // "p" and "y" reach below the font's line height, which is the heading's height: they are
+    // drawn into the gap below it.
+    auto* font = &controller->getFont (Orvelant::largeFont);
+    ASSERT_GT (OrvelantStrip::getInkHeight (font), font->getSize()) << "the skin's large font has descenders";
+
+    juce::Component parent;
+    parent.setOpaque (true);
+    parent.setSize (400, 60);
+    LabelStrip heading (controller.get(), "Manual Updates Only");
+    parent.addAndMakeVisible (heading);
+    heading.setTopLeftPosition (0, 0);
+
+    struct White : juce::Component { void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); } } background;
+    background.setBounds (parent.getLocalBounds());
+    parent.addAndMakeVisible (background);
+    background.toBack();
+
+    auto image = parent.createComponentSnapshot (parent.getLocalBounds(), false, 1.0f);
+    bool inkBelow = false;
+
+    for (int y = heading.getHeight(); y < OrvelantStrip::getInkHeight (font); ++y)
+        for (int x = 0; x < heading.getWidth(); ++x)
+            inkBelow = inkBelow || image.getPixelAt (x, y).getBrightness() < 0.6f;
+
+    EXPECT_TRUE (inkBelow);
+    EXPECT_EQ (heading.getHeight(), font->getSize()) << "the layout keeps the line height";
+}
+
 TEST_F (StripBaseTest, HeadingsTakeTheirFontsLineHeights)
 {
     auto large = controller->getFont (Orvelant::largeFont).getSize();
