@@ -259,19 +259,6 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
 
                 DialogDriver dialogs;
 
-                // Closing asks first whether the running installation may be stopped: yes.
-                // (when the job failed by itself first, its own box is closed instead)
-                if (close)
-                    dialogs.then ([] (juce::DialogWindow& dialog)
-                    {
-                        auto* box = dynamic_cast<OrvelantMessageEx*> (dialog.getContentComponent());
-
-                        if (box != nullptr && box->getButton (OrvelantMessageEx::yes) != nullptr)
-                            DialogDriver::click (*box->getButton (OrvelantMessageEx::yes));
-                        else
-                            dialog.closeButtonPressed();
-                    });
-
                 Program program (store, kind.options);
                 Round round { store, program, dialogs };
 
@@ -282,6 +269,20 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
 
                 store.clearRequestLog();
                 kind.prepare (round);
+
+                // Closing asks first whether the running installation may be stopped: yes.
+                // (when the job failed by itself first, its own box is closed instead; a dialog
+                // the kind keeps open, the copy question, comes before it)
+                if (close)
+                    dialogs.then ([] (juce::DialogWindow& dialog)
+                    {
+                        auto* box = dynamic_cast<OrvelantMessageEx*> (dialog.getContentComponent());
+
+                        if (box != nullptr && box->getButton (OrvelantMessageEx::yes) != nullptr)
+                            DialogDriver::click (*box->getButton (OrvelantMessageEx::yes));
+                        else
+                            dialog.closeButtonPressed();
+                    });
 
                 if (kind.heldPath != nullptr)
                     store.setAbuse (kind.heldPath, behaviour.abuse);
@@ -344,8 +345,11 @@ TEST (StopAndCloseTest, StopEndsTheJobAndCloseEndsTheProgramWhateverTheWaitIsFor
                 {
                     EXPECT_EQ (quits, 1) << what;
 
+                    // (a view waiting for a thumbnail runs no installation: nothing to ask)
+                    const auto asked = dialogs.messages().contains ("An installation is running. Stop it and quit?");
+
                     if (stopped)
-                        EXPECT_EQ (dialogs.messages(), juce::StringArray ("An installation is running. Stop it and quit?")) << what;
+                        EXPECT_EQ (asked, kind.product != nullptr) << what << ": " << dialogs.messages().joinIntoString (" | ");
                 }
                 else
                 {
