@@ -62,6 +62,14 @@ namespace
         return line.trim().getLargeIntValue() * 1024;
     }
 
+   #if defined (__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) instead of
+    // reusing them: the resident memory says nothing about a bound then.
+    constexpr bool residentMemoryTellsABound = false;
+   #else
+    constexpr bool residentMemoryTellsABound = true;
+   #endif
+
     /** Samples the resident memory while it exists; growth() is the peak over the start. */
     class MemoryWatch  : private juce::Thread
     {
@@ -331,7 +339,10 @@ TEST_F (HostileServer, AnswersWithoutEndAreCutOffWhileTheyArrive)
 
             std::cout << "  " << what << ": ended after " << juce::roundToInt (elapsed) << " ms, memory grew "
                       << growth / 1024 << " KiB" << std::endl;
-            EXPECT_LT (growth, 64 * 1024 * 1024) << what;
+            if (residentMemoryTellsABound)
+                EXPECT_LT (growth, 64 * 1024 * 1024) << what;
+            else
+                std::cout << "  (not compared: built with AddressSanitizer, whose quarantine keeps freed memory)" << std::endl;
             EXPECT_TRUE (logText().contains ("error: Answer refused, ")) << what << "\n" << logText();
             store.resetFaults();
         }
