@@ -67,7 +67,7 @@ TEST_F (InstallLayoutTest, InstallsTheProgramTheSkinTheDesktopEntryAndTheIcon)
         EXPECT_EQ (access (installation.getChildFile (path).getFullPathName().toRawUTF8(), X_OK), 0) << path;
 
     for (auto* path : { "share/orvelant/Skin/header.png", "share/orvelant/Skin/Verdana 13 T90.fnt",
-                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant-desktop/LICENSE" })
+                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant-desktop/copyright" })
         EXPECT_TRUE (installation.getChildFile (path).existsAsFile()) << path;
 
     auto entry = installation.getChildFile ("share/applications/orvelant.desktop").loadFileAsString();
@@ -159,8 +159,33 @@ TEST_F (InstallLayoutTest, DebianPackageHoldsTheSameLayout)
 
     for (auto* path : { "./usr/bin/orvelant\n", "./usr/bin/orvelant-cmd\n", "./usr/share/orvelant/Skin/header.png\n",
                         "./usr/share/applications/orvelant.desktop\n",
-                        "./usr/share/icons/hicolor/256x256/apps/orvelant.png\n" })
+                        "./usr/share/icons/hicolor/16x16/apps/orvelant.png\n",
+                        "./usr/share/icons/hicolor/256x256/apps/orvelant.png\n",
+                        "./usr/share/icons/hicolor/512x512/apps/orvelant.png\n",
+                        "./usr/share/doc/orvelant-desktop/copyright\n", "./usr/share/doc/orvelant-desktop/changelog.gz\n",
+                        "./usr/share/man/man1/orvelant.1.gz\n" })
         EXPECT_TRUE (text.contains (path)) << path << "\n" << text;
+
+    // The control fields: the version the program shows, a description without list separators,
+    // the libraries JUCE opens at run time among the dependencies.
+    auto runToText = [&] (const juce::String& command) -> juce::String
+    {
+        auto out = output.getChildFile ("out.txt");
+        String failure;
+        PlatformProcess::run ({ "/bin/sh", "-c", command + " > \"$1\" 2>&1", "sh", out.getFullPathName() }, {}, failure);
+        return out.loadFileAsString();
+    };
+
+    auto deb = "\"" + packages[0].getFullPathName() + "\"";
+    auto control = runToText ("dpkg-deb -I " + deb);
+    EXPECT_TRUE (control.contains ("\n Version: 2.6.037\n")) << control;
+    EXPECT_FALSE (control.contains ("\n ;") || control.contains ("\n  ;")) << control;
+    EXPECT_TRUE (control.contains ("libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1")) << control;
+
+    // Debian's package checker finds no error; the programs are stripped.
+    auto checked = runToText ("lintian " + deb);
+    EXPECT_FALSE (checked.contains ("\nE: ") || checked.startsWith ("E: ")) << checked;
+    EXPECT_FALSE (checked.contains ("unstripped")) << checked;
 }
 
 //==============================================================================

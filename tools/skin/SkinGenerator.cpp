@@ -5,9 +5,13 @@
 namespace
 {
     constexpr int iconSize = 256;
+
+    /** The sizes of the icon theme's folders the package installs ("hicolor/<n>x<n>/apps"). */
+    constexpr int themeSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256, 512 };
 }
 
-// Draws the program's skin into a folder, and its icon when a file is named for it:
+// Draws the program's skin into a folder, and its icon when a file is named for it, with the
+// icon theme's sizes beside it in hicolor/<n>x<n>/apps/orvelant.png:
 //   orvelant_skin <font.ttf> <output folder> [<icon.png>]
 int main (int argc, char** argv)
 {
@@ -39,7 +43,22 @@ int main (int argc, char** argv)
             error = SkinWriter::writeFont (fontFile, style, folder);
 
     if (error.isEmpty() && argc == 4)
-        error = SkinWriter::writeIcon (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]), iconSize);
+    {
+        auto icon = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        error = SkinWriter::writeIcon (icon, iconSize);
+
+        for (auto size : themeSizes)
+        {
+            auto themed = icon.getSiblingFile ("hicolor").getChildFile (juce::String (size) + "x" + juce::String (size))
+                              .getChildFile ("apps").getChildFile (icon.getFileName());
+
+            if (error.isEmpty() && ! themed.getParentDirectory().createDirectory())
+                error = "can't create " + themed.getParentDirectory().getFullPathName();
+
+            if (error.isEmpty())
+                error = SkinWriter::writeIcon (themed, size);
+        }
+    }
 
     if (error.isNotEmpty())
     {
