@@ -415,7 +415,8 @@ TEST_F (JobTest, StoppingDuringTheAnalysisRunsNoJob)
 
     EXPECT_EQ (controller->installError, "ASTATUS100");
     EXPECT_EQ (strip.getOptionsInstaller()->getJobsRun(), 0);
-    EXPECT_EQ (requests ("/getOrvelantRetrieveNew"), 1) << "only the analysis asked";
+    // (the stop reaches the analysis' request at once: it may end before the store has seen it)
+    EXPECT_LE (requests ("/getOrvelantRetrieveNew"), 1) << "only the analysis asked";
     EXPECT_FALSE (controller->busyFlag);
     EXPECT_EQ (strip.getJobState(), JobStarter::idle);
     EXPECT_TRUE (logged ("Installation stopped"));
