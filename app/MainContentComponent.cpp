@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "ui/SearchBoxStrip.h"
 #include "OrvelantMainProgressBar.h"
 #include "settings/AppFolders.h"
 #include "ui/FilterBox.h"
@@ -39,6 +40,10 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 {
     window = mainWindow;
     controller->mainWindow = mainWindow;
+
+    // Keys that reach the window while nothing in it has the keyboard focus.
+    if (window != nullptr)
+        window->addKeyListener (this);
     controller->content = this;
     controller->viewport = &viewport;
 
@@ -88,6 +93,8 @@ MainContentComponent::~MainContentComponent()
 
     if (window != nullptr)
     {
+        window->removeKeyListener (this);
+
         auto& s = controller->settings;
         s.mainWindowLeft = window->getX();
         s.mainWindowTop = window->getY();
@@ -306,6 +313,47 @@ void MainContentComponent::tabClicked (int view)
     }
 
     controller->refresh();
+
+    // The search view is there to type into.
+    if (view == Orvelant::searchView)
+        focusSearchBox();
+}
+
+void MainContentComponent::focusSearchBox()
+{
+    if (auto* strip = controller->getSearchBoxStrip(); strip != nullptr && strip->isShowing())
+        strip->getSearchBox().getEditor().grabKeyboardFocus();
+}
+
+bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
+{
+    const bool search = key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0);
+    const bool refresh = key == juce::KeyPress (juce::KeyPress::F5Key);
+
+    if (! search && ! refresh)
+        return false;
+
+    if (controller->busyFlag || controller->startUpFlag)
+    {
+        controller->log ("Key ignored (busy)");
+        return true;
+    }
+
+    if (refresh)
+    {
+        controller->log ("<F5> pressed");
+        controller->refresh();
+        return true;
+    }
+
+    controller->log ("<Ctrl+F> pressed");
+
+    if (controller->getCurrentView() != Orvelant::searchView)
+        tabClicked (Orvelant::searchView);
+    else
+        focusSearchBox();
+
+    return true;
 }
 
 void MainContentComponent::handleMenuResult (int itemId)

@@ -18,7 +18,8 @@
 class MainContentComponent : public juce::Component,
                              public juce::MultiTimer,
                              public juce::Button::Listener,
-                             public juce::BMFTextEditor::BMFTextEditListener
+                             public juce::BMFTextEditor::BMFTextEditListener,
+                             private juce::KeyListener
 {
 public:
     explicit MainContentComponent (juce::DocumentWindow* mainWindow);
@@ -82,9 +83,19 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
 
+    /** The window's shortcuts: Ctrl+F goes to the search view and puts the keyboard into its
+        search box, F5 refreshes the current view. True when the key was one of them (ignored
+        while the program is busy). */
+    bool handleShortcut (const juce::KeyPress& key);
+
+    /** Keys no child took come here, from the content's children or from the window. */
+    bool keyPressed (const juce::KeyPress& key) override      { return handleShortcut (key); }
+
 private:
     void setUp (juce::DocumentWindow* mainWindow, bool runStartUp);
     void tabClicked (int view);
+    void focusSearchBox();
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override     { return handleShortcut (key); }
 
     juce::DocumentWindow* window = nullptr;
     juce::Viewport viewport;

@@ -14,6 +14,7 @@
 #include "ui/HandLabel.h"
 #include "ui/InstalledHereStrip.h"
 #include "ui/ServerUnreachableStrip.h"
+#include "ui/SearchBoxStrip.h"
 #include "DialogDriver.h"
 
 using juce::String;
@@ -926,4 +927,44 @@ TEST_F (ShellTest, ANewerVersionIsOfferedBeforeTheLogin)
     EXPECT_TRUE (requests[1].path.endsWith ("/getOrvelantVersion"));
     EXPECT_EQ (requests[1].body, "{\"orvelant_channel\":2}");
     EXPECT_TRUE (logText().contains ("Checking for Orvelant update - channel 2"));
+}
+
+TEST_F (ShellTest, CtrlFTypesIntoTheSearchBoxAndF5Refreshes)
+{
+    rememberLogin (demoUser, demoPassword);
+    open (true);
+    ASSERT_TRUE (startUpDone());
+
+    // Nothing in the window has the keyboard: the keys reach the window itself.
+    controller().setCurrentView (Orvelant::purchasedView);
+    controller().refresh();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }));
+    juce::Component::unfocusAllComponents();
+
+    DialogDriver::press (*window, juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }));
+    EXPECT_EQ (controller().getCurrentView(), Orvelant::searchView);
+    ASSERT_NE (controller().getSearchBoxStrip(), nullptr);
+    auto& editor = controller().getSearchBoxStrip()->getSearchBox().getEditor();
+    EXPECT_TRUE (editor.hasKeyboardFocus (true));
+
+    // what is typed next lands in the search box
+    editor.setText ({}, false);
+
+    for (auto c : String ("Raven"))
+        DialogDriver::press (*window, juce::KeyPress (0, {}, c));
+
+    EXPECT_EQ (editor.getText(), "Raven");
+
+    // F5 refreshes the view it is in, from the box too; while busy it is ignored
+    store.clearRequestLog();
+    DialogDriver::press (*window, juce::KeyPress (juce::KeyPress::F5Key));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! controller().busyFlag; }));
+    EXPECT_TRUE (clickLines().contains ("<F5> pressed")) << clickLines().joinIntoString ("\n");
+    EXPECT_FALSE (store.getRequestLog().isEmpty()) << "the refresh asked the store again";
+
+    controller().busyFlag = true;
+    DialogDriver::press (*window, juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0));
+    controller().busyFlag = false;
+    EXPECT_TRUE (logText().contains ("Key ignored (busy)"));
 }
