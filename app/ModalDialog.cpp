@@ -58,3 +58,20 @@ void ModalDialog::close (juce::Component& component, int result)
     if (auto* dialog = component.findParentComponentOfClass<juce::DialogWindow>())
         dialog->exitModalState (result);
 }
+
+void ModalDialog::listenAtWindow (juce::Component* content, juce::KeyListener& listener,
+                                  juce::Component::SafePointer<juce::Component>& keyWindow)
+{
+    auto* top = content != nullptr ? content->getTopLevelComponent() : nullptr;
+
+    if (top == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&listener);
+
+    keyWindow = top != content ? top : nullptr;
+
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (&listener);
+}

@@ -26,6 +26,13 @@ public:
     /** Closes the dialog that holds the component with the given result. */
     static void close (juce::Component& contentOrChild, int result);
 
+    /** Lets a dialog's content hear the keys of the window it is in, whichever of the window's
+        components has the focus: the listener moves to the content's top-level window. Call it
+        from the content's parentHierarchyChanged(), and with a null content from its
+        destructor; keyWindow remembers where the listener is. */
+    static void listenAtWindow (juce::Component* content, juce::KeyListener& listener,
+                                juce::Component::SafePointer<juce::Component>& keyWindow);
+
     static const juce::Colour backgroundColour;
 
 private:

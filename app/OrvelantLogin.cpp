@@ -42,8 +42,7 @@ OrvelantLogin::~OrvelantLogin()
 {
     stopTimer();
 
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (this);
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
     emailEditor.removeListener (this);
     passwordEditor.removeListener (this);
 
@@ -161,18 +160,7 @@ void OrvelantLogin::focusOfChildComponentChanged (FocusChangeType)
 
 void OrvelantLogin::parentHierarchyChanged()
 {
-    auto* top = getTopLevelComponent();
-
-    if (top == keyWindow.getComponent())
-        return;
-
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (this);
-
-    keyWindow = top != this ? top : nullptr;
-
-    if (keyWindow != nullptr)
-        keyWindow->addKeyListener (this);
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
 }
 
 bool OrvelantLogin::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -129,8 +129,7 @@ OrvelantMessageEx::~OrvelantMessageEx()
 {
     stopTimer();
 
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (this);
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
 }
 
 juce::Point<int> OrvelantMessageEx::computeSize (const juce::StringArray& lines, int flags, juce::BitmapFont* font)
@@ -224,18 +223,7 @@ void OrvelantMessageEx::resized()
 void OrvelantMessageEx::parentHierarchyChanged()
 {
     // The keys are heard at the dialog window, whichever of its components has the focus.
-    auto* top = getTopLevelComponent();
-
-    if (top == keyWindow.getComponent())
-        return;
-
-    if (keyWindow != nullptr)
-        keyWindow->removeKeyListener (this);
-
-    keyWindow = top != this ? top : nullptr;
-
-    if (keyWindow != nullptr)
-        keyWindow->addKeyListener (this);
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
 }
 
 bool OrvelantMessageEx::keyPressed (const juce::KeyPress& key, juce::Component*)

@@ -76,7 +76,8 @@ namespace
         ::unlinkat (folderFd, name, AT_REMOVEDIR);
     }
 
-    void collect (const juce::File& folder, bool withFolders, juce::Array<juce::File>& found)
+    void collect (const juce::File& folder, bool withFolders, juce::Array<juce::File>& found,
+                  const std::function<bool (const juce::File&)>& enter)
     {
         auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
                                                juce::File::FollowSymlinks::no);
@@ -90,7 +91,9 @@ namespace
                     if (withFolders)
                         found.add (child);
 
-                    collect (child, withFolders, found);
+                    if (enter == nullptr || enter (child))
+                        collect (child, withFolders, found, enter);
+
                     break;
 
                 case EntryKind::other:
@@ -210,12 +213,13 @@ bool PathGuard::deleteTree (const juce::File& target)
     return kindOf (target) == EntryKind::missing;
 }
 
-juce::Array<juce::File> PathGuard::listTree (const juce::File& folder, bool withFolders)
+juce::Array<juce::File> PathGuard::listTree (const juce::File& folder, bool withFolders,
+                                             const std::function<bool (const juce::File&)>& enter)
 {
     juce::Array<juce::File> found;
 
     if (kindOf (folder) == EntryKind::folder || (folder.isDirectory() && kindOf (folder) == EntryKind::link))
-        collect (folder, withFolders, found);
+        collect (folder, withFolders, found, enter);
 
     return found;
 }

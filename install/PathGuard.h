@@ -43,8 +43,10 @@ public:
     static bool deleteTree (const juce::File& target);
 
     /** Every file (or, with folders set, every file and folder) below a host folder, in a
-        recursive walk that never enters folder links and skips links altogether. */
-    static juce::Array<juce::File> listTree (const juce::File& folder, bool withFolders = false);
+        recursive walk that never enters folder links and skips links altogether. With enter
+        given, a folder for which it returns false is listed but not walked into. */
+    static juce::Array<juce::File> listTree (const juce::File& folder, bool withFolders = false,
+                                             const std::function<bool (const juce::File&)>& enter = {});
 
     /** The Windows-form path with "." dropped and ".." applied, separators turned into "\";
         empty when ".." would climb above the start. The drive part ("c:") is kept as written. */

@@ -190,42 +190,33 @@ void Session::purgeStageArea (bool partialDownloadsToo)
     // a package folder.
     auto temporaryFolder = WinePaths::toHost (settings->getTemporaryFolder());
 
-    // A walk that doesn't enter what it deletes: a library's work folder holds tens of
-    // thousands of files.
-    std::function<void (const juce::File&)> purge = [&] (const juce::File& folder)
+    auto isWorkFolder = [&prefix] (const juce::File& folder)
     {
-        for (auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                  juce::File::FollowSymlinks::no))
-        {
-            if (entry.isSymbolicLink())
-                continue;
-
-            auto name = entry.getFileName();
-
-            if (entry.isDirectory())
-            {
-                if (name.startsWithIgnoreCase (prefix)
-                     && name.length() > prefix.length()
-                     && name.substring (prefix.length()).containsOnly ("0123456789"))
-                    PathGuard::deleteTree (entry);
-                else if (partialDownloadsToo && name.equalsIgnoreCase (resourcesName))
-                    for (auto& leftover : PathGuard::listTree (entry))
-                        leftover.deleteFile();
-                else
-                    purge (entry);
-            }
-            else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
-            {
-                auto packageFolder = entry.getParentDirectory();
-
-                if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
-                     && ! packageFolder.isAChildOf (temporaryFolder))
-                    entry.deleteFile();
-            }
-        }
+        auto name = folder.getFileName();
+        return name.startsWithIgnoreCase (prefix) && name.length() > prefix.length()
+                && name.substring (prefix.length()).containsOnly ("0123456789");
     };
 
-    purge (stageArea);
+    // The walk doesn't enter the work folders it deletes: a library's holds tens of thousands of files.
+    for (auto& entry : PathGuard::listTree (stageArea, true, [&] (const juce::File& f) { return ! isWorkFolder (f); }))
+    {
+        if (entry.isDirectory())
+        {
+            if (isWorkFolder (entry))
+                PathGuard::deleteTree (entry);
+            else if (partialDownloadsToo && entry.getFileName().equalsIgnoreCase (resourcesName))
+                for (auto& leftover : PathGuard::listTree (entry))
+                    leftover.deleteFile();
+        }
+        else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
+        {
+            auto packageFolder = entry.getParentDirectory();
+
+            if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
+                 && ! packageFolder.isAChildOf (temporaryFolder))
+                entry.deleteFile();
+        }
+    }
 }
 
 juce::String Session::recoverInterruptedJob()
@@ -314,15 +305,7 @@ juce::String Session::noteChanges (const juce::Array<juce::File>& hostTargets)
 
 juce::String Session::noteChange (const juce::String& path)
 {
-    if (journal == nullptr)
-        return {};
-
-    auto result = journal->noteChange (WinePaths::toHost (path));
-
-    if (result.isNotEmpty())
-        log ("Job journal: " + result);
-
-    return result;
+    return noteChanges ({ WinePaths::toHost (path) });
 }
 
 void Session::forgetRememberedHistory()

@@ -31,7 +31,11 @@ SyncGroup* SyncGroup::current() noexcept
 
 void SyncGroup::add (const juce::File& file)
 {
-    ++pendingFiles;
+    if (++pendingFiles <= fewFiles)
+        files.add (file);
+    else
+        files.clear();
+
     auto folder = file.getParentDirectory().getFullPathName();
     struct stat st {};
 
@@ -47,16 +51,46 @@ void SyncGroup::add (const juce::File& file)
 juce::String SyncGroup::sync()
 {
     int error = 0;
+    const bool fileByFile = pendingFiles <= fewFiles;
+
+    if (fileByFile && CheckedFile::isSyncing())
+    {
+        juce::Array<juce::File> synced;
+
+        for (auto& file : files)
+        {
+            // (a file gone since, replaced or removed by a later step, has nothing left to sync)
+            int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+
+            if (fd < 0 && errno != ENOENT && error == 0)
+                error = errno;
+
+            if (fd >= 0)
+            {
+                if (::fdatasync (fd) != 0 && error == 0)
+                    error = errno;
+
+                ::close (fd);
+            }
+
+            if (auto folder = file.getParentDirectory(); ! synced.contains (folder))
+            {
+                synced.add (folder);
+                CheckedFile::syncFolder (folder);
+            }
+        }
+    }
 
     for (auto& [device, fd] : folders)
     {
-        if (CheckedFile::isSyncing() && ::syncfs (fd) != 0 && error == 0)
+        if (! fileByFile && CheckedFile::isSyncing() && ::syncfs (fd) != 0 && error == 0)
             error = errno;
 
         ::close (fd);
     }
 
     folders.clear();
+    files.clear();
     pendingFiles = 0;
 
     if (error == 0)

@@ -1,5 +1,6 @@
 #include "tools/catalogue/CatalogueGenerator.h"
 #include "store/StoreCatalogue.h"
+#include "platform/CheckedFile.h"
 
 #include <zip.h>
 
@@ -199,7 +200,7 @@ void CatalogueGenerator::writeArchive (const String& packedId, const Entries& en
         if (auto failed = writeZip64 (file, entries); failed.isNotEmpty())
             fail (failed);
     }
-    else if (auto data = zipBytes (entries); ! file.replaceWithData (data.getData(), data.getSize()))
+    else if (auto data = zipBytes (entries); CheckedFile::write (file, data.getData(), data.getSize()).isNotEmpty())
     {
         fail ("can't write " + file.getFullPathName());
     }
@@ -241,7 +242,7 @@ void CatalogueGenerator::writePicture (const String& mediaId, int width, int hei
     auto file = output.getChildFile ("media").getChildFile (mediaId.replaceCharacter ('\\', '/'));
     file.getParentDirectory().createDirectory();
 
-    if (! file.replaceWithData (png.getData(), png.getDataSize()))
+    if (CheckedFile::write (file, png.getData(), png.getDataSize()).isNotEmpty())
         fail ("can't write " + file.getFullPathName());
 }
 
@@ -659,7 +660,7 @@ void CatalogueGenerator::writeProgramArchive()
         { "ORVELANT/resources/skin/update.png", MemoryBlock (skinB.getData(), skinB.getDataSize()) },
         { "ORVELANT/readme.txt",                text ("Orvelant Desktop 2.6.037\r\n") } });
 
-    if (! output.getChildFile ("program/orvelant.zip").replaceWithData (zip.getData(), zip.getSize()))
+    if (CheckedFile::write (output.getChildFile ("program/orvelant.zip"), zip.getData(), zip.getSize()).isNotEmpty())
         fail ("can't write the program archive");
 }
 
@@ -870,7 +871,7 @@ Result CatalogueGenerator::generate()
     if (error.isNotEmpty())
         return Result::fail (error);
 
-    if (! output.getChildFile ("catalogue.json").replaceWithText (JSON::toString (root) + "\n"))
+    if (CheckedFile::writeText (output.getChildFile ("catalogue.json"), JSON::toString (root) + "\n").isNotEmpty())
         return Result::fail ("can't write catalogue.json");
 
     return Result::ok();
