@@ -46,6 +46,10 @@ void Orvelant::construct (const juce::String& programFolder)
 
     AppFolders::prepareFolders (settings, programFolder);
     session->setThumbnailsFolder (settings.thumbnailsFolder);
+    pictureCache.onDamaged = [this] (const juce::File& file, const juce::String& why)
+    {
+        log ("Damaged picture deleted, fetched again when next shown: " + WinePaths::toWindows (file) + " (" + why + ")");
+    };
     versionDigits = juce::String ("2.6.037").removeCharacters (".");
 
     settings.url = settings.defaultServerAddress;

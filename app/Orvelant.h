@@ -8,6 +8,7 @@
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
 #include "ui/OrvelantStrip.h"
+#include "ui/PictureCache.h"
 #include <atomic>
 #include <map>
 
@@ -348,6 +349,9 @@ public:
     ChartServerTask& getChartTask() noexcept            { return *chartTask; }
     ProductInfoServerTask& getProductInfoTask() noexcept { return *productInfoTask; }
 
+    /** The thumbnails and gallery pictures every view shares, decoded when first drawn. */
+    PictureCache& getPictureCache() noexcept            { return pictureCache; }
+
     /** A skin image by file name ("header.png"); an empty image when it didn't load. */
     juce::Image getSkinImage (const juce::String& fileName) const;
 
@@ -523,6 +527,7 @@ private:
     std::unique_ptr<ChartServerTask> chartTask;
     std::unique_ptr<ProductInfoServerTask> productInfoTask;
     juce::BitmapFont fonts[5];
+    PictureCache pictureCache;
     bool fontsLoaded = false;
     juce::Array<juce::Image> skinImages;
     juce::String versionDigits;

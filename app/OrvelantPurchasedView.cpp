@@ -2,6 +2,7 @@
 // narrowed by the filter box.
 
 #include "Orvelant.h"
+#include "ui/FormatChoices.h"
 #include "server/CatalogueEntry.h"
 #include "server/Session.h"
 #include "ui/InstallAllStrip.h"
@@ -39,6 +40,7 @@ void Orvelant::buildPurchasedView()
 
     clearStrips (purchasedView);
     setCommonWidth (purchasedView, 0);
+    FormatChoices::DiskSnapshot disk;
 
     Group groups[] = { { "A", "VELTA", {} }, { "4", "VELTA LIBRARIES", {} },
                        { "N", "SORVEX", {} }, { "3", "SORVEX LIBRARIES", {} } };

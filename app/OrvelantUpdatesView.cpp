@@ -2,6 +2,7 @@
 
 #include "Orvelant.h"
 #include "server/Session.h"
+#include "ui/FormatChoices.h"
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/UpdateAllStrip.h"
@@ -29,6 +30,8 @@ void Orvelant::buildUpdatesStrips()
     clearStrips (updatesView);
     setCommonWidth (updatesView, 0);
     auto& lists = updatesLists;
+    UpdatesProductStrip::CategoryIndex categories (getSession());
+    FormatChoices::DiskSnapshot disk;
 
     auto add = [this] (OrvelantStrip* strip, StripKind kind) { addStrip (updatesView, strip, kind); };
 

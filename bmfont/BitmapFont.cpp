@@ -64,6 +64,7 @@ bool BitmapFont::load (const File& file)
 
     auto refuse = [this, &file] (const String& why)
     {
+        indexGlyphs();
         log ("BitmapFont::load(): " + file.getFullPathName() + ": " + why);
         return false;
     };
@@ -73,6 +74,7 @@ bool BitmapFont::load (const File& file)
 
     pages.clear();
     glyphs.clear();
+    indexGlyphs();
 
     if (auto* info = root->getChildByName ("info"))
     {
@@ -174,6 +176,8 @@ bool BitmapFont::load (const File& file)
         }
     }
 
+    indexGlyphs();
+
     if (auto* kernings = root->getChildByName ("kernings"))
     {
         if (readInt (*kernings, "count") > maxRecords)
@@ -207,20 +211,35 @@ bool BitmapFont::load (const File& file)
 }
 
 //==============================================================================
-const BitmapFont::Glyph* BitmapFont::findGlyph (juce_wchar code) const noexcept
+void BitmapFont::indexGlyphs()
 {
-    const Glyph* space = nullptr;
+    std::fill (std::begin (asciiGlyphs), std::end (asciiGlyphs), nullptr);
+    otherGlyphs.clear();
 
     for (auto* glyph : glyphs)
     {
-        if (glyph->id == (int) code)
-            return glyph;
-
-        if (glyph->id == 32 && space == nullptr)
-            space = glyph;
+        if (isPositiveAndBelow (glyph->id, (int) numElementsInArray (asciiGlyphs)))
+        {
+            if (asciiGlyphs[glyph->id] == nullptr)
+                asciiGlyphs[glyph->id] = glyph;
+        }
+        else
+        {
+            otherGlyphs.emplace (glyph->id, glyph);
+        }
     }
 
-    return space;
+    spaceGlyph = asciiGlyphs[32];
+}
+
+const BitmapFont::Glyph* BitmapFont::findGlyph (juce_wchar code) const noexcept
+{
+    // A character the font lacks is drawn as its space (nothing when it has none either).
+    if (isPositiveAndBelow ((int) code, (int) numElementsInArray (asciiGlyphs)))
+        return asciiGlyphs[code] != nullptr ? asciiGlyphs[code] : spaceGlyph;
+
+    auto found = otherGlyphs.find ((int) code);
+    return found != otherGlyphs.end() ? found->second : spaceGlyph;
 }
 
 int BitmapFont::getKerning (juce_wchar left, juce_wchar right) const noexcept

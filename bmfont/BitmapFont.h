@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "settings/LogCallback.h"
 
@@ -135,6 +137,13 @@ private:
 
     OwnedArray<Page> pages;
     OwnedArray<Glyph> glyphs;
+
+    // The first glyph of each id, and of the space: every character drawn or measured is looked
+    // up here instead of searching the glyphs.
+    void indexGlyphs();
+    const Glyph* asciiGlyphs[128] {};
+    std::unordered_map<int, const Glyph*> otherGlyphs;
+    const Glyph* spaceGlyph = nullptr;
 
     Colour backgroundColour { Colours::transparentBlack };
     int extraSpacing = 0;

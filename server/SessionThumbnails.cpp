@@ -42,7 +42,9 @@ void Session::downloadThumbnail (const juce::String& identifier)
 
     if (localFile.existsAsFile())
     {
-        if (PictureDecoder::decodeFile (localFile).isValid())
+        // Its header and end tell a kept picture from one cut short; the pixels are decoded
+        // when a view first draws it (a picture damaged inside is deleted then).
+        if (! PictureDecoder::readWholeShape (localFile).isEmpty())
             return;
 
         localFile.deleteFile();

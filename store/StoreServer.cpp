@@ -320,7 +320,13 @@ void StoreServer::Impl::handleApi (const httplib::Request& req, httplib::Respons
 
 void StoreServer::Impl::handleMedia (const httplib::Request& req, httplib::Response& res)
 {
-    auto file = catalogue.getMediaFile (toJuce (req.matches[1]));
+    auto path = toJuce (req.matches[1]);
+
+    // The pictures of the extra purchased products are the first item's under their own names.
+    if (path.startsWith ("extra/") && ! catalogue.getItems().isEmpty())
+        path = catalogue.getItems().getFirst()["thumbId"].toString();
+
+    auto file = catalogue.getMediaFile (path);
 
     if (! file.existsAsFile())
     {

@@ -217,6 +217,13 @@ StoreAnswer StoreServer::Impl::purchased (const var& user, const var& body)
             auto* itemObj = element["item"].getDynamicObject();
             itemObj->setProperty ("itemId", "BENCH-" + number);
             itemObj->setProperty ("itemShortDesc", "Bench Plug-in " + number);
+
+            // A picture of its own for each, as a real catalogue has (the model's, under a name
+            // of the product's: see handleMedia).
+            auto modelThumb = model["thumbId"].toString();
+
+            if (modelThumb.isNotEmpty())
+                itemObj->setProperty ("thumbId", "extra/" + number + "-" + modelThumb.fromLastOccurrenceOf ("/", false, false));
             element["release"].getDynamicObject()->setProperty ("releaseMasterId", "BENCH_" + number);
             element.getDynamicObject()->setProperty ("purchased", 1);
             list.add (element);

@@ -6,10 +6,10 @@ ChartBigStrip::ChartBigStrip (Orvelant* c, const CatalogueEntry& e)
 {
     stripKind = StripKind::ChartBig;
 
-    auto gallery = loadPicture (entry.galleryId);
+    auto gallery = getPictureFile (entry.galleryId);
 
-    if (gallery.isValid())
-        setPicture (gallery);
+    if (gallery != juce::File() && ! controller->getPictureCache().getShape (gallery).isEmpty())
+        setPicture (entry.galleryId);
 
     setSize (getPreferredWidth(), getPreferredHeight());
 }

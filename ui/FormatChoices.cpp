@@ -39,7 +39,46 @@ juce::File FormatChoices::repositoryFile (const juce::String& repositoryPath, co
     return WinePaths::toHost (folder + relativePath.replaceCharacter ('/', '\\'));
 }
 
+namespace
+{
+    FormatChoices::DiskSnapshot* currentSnapshot = nullptr;
+
+    /** The remembered answer of the current snapshot, or the look's own without one. */
+    template <typename Look>
+    bool remembered (std::map<juce::String, bool>* answers, const juce::String& key, Look&& look)
+    {
+        if (answers == nullptr)
+            return look();
+
+        auto found = answers->find (key);
+
+        if (found != answers->end())
+            return found->second;
+
+        auto answer = look();
+        answers->emplace (key, answer);
+        return answer;
+    }
+}
+
+FormatChoices::DiskSnapshot::DiskSnapshot() : previous (currentSnapshot)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentSnapshot = this;
+}
+
+FormatChoices::DiskSnapshot::~DiskSnapshot()
+{
+    currentSnapshot = previous;
+}
+
 bool FormatChoices::isEngineInstalled (const juce::String& repository)
+{
+    return remembered (currentSnapshot != nullptr ? &currentSnapshot->engineInstalled : nullptr, repository,
+                       [&] { return lookForEngine (repository); });
+}
+
+bool FormatChoices::lookForEngine (const juce::String& repository)
 {
     auto exists = [&] (const char* path) { return repositoryFile (repository, path).existsAsFile(); };
 
@@ -53,7 +92,8 @@ bool FormatChoices::isEngineInstalled (const juce::String& repository)
 bool FormatChoices::canMakeLibrarySetups (const SettingsBlock& settings)
 {
     return settings.veltaLibrarySetups
-        && repositoryFile (settings.s4RepositoryPath, "Patches/orvelant.patches").existsAsFile();
+        && remembered (currentSnapshot != nullptr ? &currentSnapshot->librarySetups : nullptr, settings.s4RepositoryPath,
+                       [&] { return repositoryFile (settings.s4RepositoryPath, "Patches/orvelant.patches").existsAsFile(); });
 }
 
 bool FormatChoices::offersLibraryVst2 (const SettingsBlock& settings)

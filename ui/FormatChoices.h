@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 struct CatalogueEntry;
 struct SettingsBlock;
 
@@ -41,9 +43,27 @@ struct FormatChoices
         ("Veltaplugins\" below it) differs, ignoring case, from VST2X64PLUGINPATH. */
     static bool offersLibraryVst2 (const SettingsBlock& settings);
 
+    /** While one exists, the engine and library-setup checks above look at the disk once per
+        repository folder and remember the answer: a view builds all its strips from one look
+        instead of one per strip. Made on the message thread around a view's build. */
+    class DiskSnapshot
+    {
+    public:
+        DiskSnapshot();
+        ~DiskSnapshot();
+
+    private:
+        DiskSnapshot* previous;
+        std::map<juce::String, bool> engineInstalled, librarySetups;
+        friend struct FormatChoices;
+
+        JUCE_DECLARE_NON_COPYABLE (DiskSnapshot)
+    };
+
     /** A file below the repository folder (Windows form) as a host file. */
     static juce::File repositoryFile (const juce::String& repositoryPath, const juce::String& relativePath);
 
 private:
+    static bool lookForEngine (const juce::String& repositoryPath);
     static void fillList (juce::ComboBox& box, List list, const CatalogueEntry& entry, const SettingsBlock& settings);
 };

@@ -93,18 +93,26 @@ juce::Image OrvelantStrip::getSkinImage (const juce::String& name) const
     return controller != nullptr ? controller->getSkinImage (name) : juce::Image();
 }
 
-juce::Image OrvelantStrip::loadPicture (const juce::String& identifier) const
+juce::File OrvelantStrip::getPictureFile (const juce::String& identifier) const
 {
     if (controller == nullptr || identifier.isEmpty())
         return {};
 
     auto path = controller->getSession().getThumbnailPath (identifier);
+    return path.isNotEmpty() ? WinePaths::toHost (path) : juce::File();
+}
 
-    if (path.isEmpty())
-        return {};
+juce::Image OrvelantStrip::loadPicture (const juce::String& identifier) const
+{
+    auto file = getPictureFile (identifier);
+    return file != juce::File() ? controller->getPictureCache().getImage (file) : juce::Image();
+}
 
-    auto file = WinePaths::toHost (path);
-    return file.existsAsFile() ? PictureDecoder::decodeFile (file) : juce::Image();
+bool OrvelantStrip::showPicture (PictureButton& button, const juce::String& identifier) const
+{
+    auto file = getPictureFile (identifier);
+    return file != juce::File()
+        && button.setPicture (controller->getPictureCache(), file, Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
 }
 
 bool OrvelantStrip::isControllerBusy() const

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "bmfont/BitmapFont.h"
+#include "PictureButton.h"
 
 class Orvelant;
 
@@ -95,6 +96,14 @@ public:
     /** The picture of a thumbnail or gallery identifier from the thumbnails folder; empty when
         the identifier is empty or the file is missing or not a picture. */
     juce::Image loadPicture (const juce::String& identifier) const;
+
+    /** The host file a thumbnail or gallery identifier is kept in; none without a controller or
+        for an identifier that names no file in the thumbnails folder. */
+    juce::File getPictureFile (const juce::String& identifier) const;
+
+    /** Puts the identifier's picture on the button with the views' opacities, decoded when the
+        button is first drawn; false (the button left 0 x 0) when there is no whole picture. */
+    bool showPicture (PictureButton& button, const juce::String& identifier) const;
 
     /** True while the controller runs a flow (clicks that open things are ignored then). */
     bool isControllerBusy() const;

@@ -326,23 +326,109 @@ juce::Image PictureDecoder::decode (const void* data, size_t size, String* error
     return image;
 }
 
+namespace
+{
+    /** The size in the first 24 bytes of a PNG file (signature and IHDR chunk). */
+    juce::Rectangle<int> pngHeaderSize (const uint8* header)
+    {
+        static const uint8 start[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
+
+        if (std::memcmp (header, start, sizeof (start)) != 0)
+            return {};
+
+        auto width = (juce::int64) juce::ByteOrder::bigEndianInt (header + 16);
+        auto height = (juce::int64) juce::ByteOrder::bigEndianInt (header + 20);
+        return dimensionsFit (width, height) ? juce::Rectangle<int> ((int) width, (int) height) : juce::Rectangle<int>();
+    }
+
+    /** The frame size in a JPEG's start-of-frame segment, found by walking the segments of its
+        head (at most headBytes are looked at). */
+    juce::Rectangle<int> jpegFrameSize (const uint8* head, size_t headBytes)
+    {
+        size_t position = 2;
+
+        while (position + 4 <= headBytes)
+        {
+            if (head[position] != 0xff)
+                return {};
+
+            auto marker = head[position + 1];
+
+            if (marker == 0xff)                         // fill byte
+            {
+                ++position;
+                continue;
+            }
+
+            auto length = (size_t) ((head[position + 2] << 8) | head[position + 3]);
+
+            if (length < 2)
+                return {};
+
+            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+
+            if (startOfFrame)
+            {
+                if (position + 9 > headBytes || length < 7)
+                    return {};
+
+                auto height = (juce::int64) ((head[position + 5] << 8) | head[position + 6]);
+                auto width = (juce::int64) ((head[position + 7] << 8) | head[position + 8]);
+                return dimensionsFit (width, height) ? juce::Rectangle<int> ((int) width, (int) height) : juce::Rectangle<int>();
+            }
+
+            if (marker == 0xd9 || marker == 0xda)       // end, or scan data before any frame
+                return {};
+
+            position += 2 + length;
+        }
+
+        return {};
+    }
+}
+
+juce::Rectangle<int> PictureDecoder::readWholeShape (const juce::File& file)
+{
+    // JPEG keeps its frame size after the application segments (EXIF, ICC profiles), which
+    // stay well inside the first 64 KiB of the thumbnails and galleries seen.
+    constexpr size_t headLimit = 64 * 1024;
+    static const uint8 pngEnd[] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82 };
+
+    juce::FileInputStream in (file);
+    auto length = in.openedOk() ? in.getTotalLength() : 0;
+
+    if (length < 24 || length > maxBytes)
+        return {};
+
+    uint8 tail[sizeof (pngEnd)] {};
+
+    if (! in.setPosition (length - (juce::int64) sizeof (tail)) || in.read (tail, (int) sizeof (tail)) != (int) sizeof (tail)
+         || ! in.setPosition (0))
+        return {};
+
+    std::vector<uint8> head ((size_t) juce::jmin ((juce::int64) headLimit, length));
+
+    if (in.read (head.data(), (int) head.size()) != (int) head.size())
+        return {};
+
+    if (head[0] == 0x89)
+        return std::memcmp (tail, pngEnd, sizeof (pngEnd)) == 0 ? pngHeaderSize (head.data()) : juce::Rectangle<int>();
+
+    if (head[0] == 0xff && head[1] == 0xd8 && tail[sizeof (tail) - 2] == 0xff && tail[sizeof (tail) - 1] == 0xd9)
+        return jpegFrameSize (head.data(), head.size());
+
+    return {};
+}
+
 juce::Rectangle<int> PictureDecoder::readDeclaredSize (const juce::File& file)
 {
-    static const uint8 start[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R' };
     uint8 header[24] {};
     juce::FileInputStream in (file);
 
-    if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header)
-         || std::memcmp (header, start, sizeof (start)) != 0)
+    if (! in.openedOk() || in.read (header, (int) sizeof (header)) != (int) sizeof (header))
         return {};
 
-    auto width = (juce::int64) juce::ByteOrder::bigEndianInt (header + 16);
-    auto height = (juce::int64) juce::ByteOrder::bigEndianInt (header + 20);
-
-    if (! dimensionsFit (width, height))
-        return {};
-
-    return { (int) width, (int) height };
+    return pngHeaderSize (header);
 }
 
 juce::Image PictureDecoder::decodeFile (const juce::File& file, String* error)

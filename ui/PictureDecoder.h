@@ -39,6 +39,13 @@ public:
         takes the same room. */
     static juce::Rectangle<int> readDeclaredSize (const juce::File& file);
 
+    /** The size a PNG or JPEG file declares, when its header is whole, the size within the
+        bounds and the file ends the way a complete picture ends (PNG's end chunk, JPEG's end
+        marker); an empty rectangle otherwise. Reads the file's first bytes and its last twelve,
+        not its pixels: this tells a picture that was cut short, or is no picture, from one worth
+        keeping, and gives its size for layout before anything is decoded. */
+    static juce::Rectangle<int> readWholeShape (const juce::File& file);
+
 private:
     PictureDecoder() = delete;
 };

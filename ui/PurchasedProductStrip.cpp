@@ -18,10 +18,7 @@ PurchasedProductStrip::PurchasedProductStrip (Orvelant& c, const CatalogueEntry&
 {
     stripKind = StripKind::Product;
 
-    thumbnail = loadPicture (item.thumbId);
-
-    if (thumbnail.isValid())
-        thumbnailButton.setImage (thumbnail, Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
+    showPicture (thumbnailButton, item.thumbId);
 
     installButton.setImage (getSkinImage ("install.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
     helpButton.setImage (getSkinImage ("info_green.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
@@ -29,7 +26,7 @@ PurchasedProductStrip::PurchasedProductStrip (Orvelant& c, const CatalogueEntry&
     nameLabel.sizeToText();
     nameLabel.setSize (nameLabel.getWidth(), juce::jmax (nameLabel.getHeight(), getInkHeight (c.getLoadedFont (Orvelant::textFont))));
 
-    for (auto* b : { &thumbnailButton, &installButton, &helpButton })
+    for (auto* b : std::initializer_list<HandImageButton*> { &thumbnailButton, &installButton, &helpButton })
     {
         b->addListener (this);
         addAndMakeVisible (b);
@@ -62,19 +59,19 @@ int PurchasedProductStrip::lineHeight() const
 
 int PurchasedProductStrip::getTextColumnX() const
 {
-    return (thumbnail.isValid() ? thumbnail.getWidth() : missingPictureWidth) + 30;
+    return (thumbnailButton.hasPicture() ? thumbnailButton.getWidth() : missingPictureWidth) + 30;
 }
 
 int PurchasedProductStrip::getPreferredWidth() const
 {
     auto width = nameLabel.getWidth() + getSkinImage ("header.png").getWidth()
-               + (thumbnail.isValid() ? thumbnail.getWidth() : missingPictureWidth) + 590;
+               + (thumbnailButton.hasPicture() ? thumbnailButton.getWidth() : missingPictureWidth) + 590;
     return juce::jmin (width, maxPreferredWidth);
 }
 
 int PurchasedProductStrip::getPreferredHeight() const
 {
-    return juce::jmax (thumbnail.isValid() ? thumbnail.getHeight() : 0, 3 * lineHeight() + 37);
+    return juce::jmax (thumbnailButton.getHeight(), 3 * lineHeight() + 37);
 }
 
 int PurchasedProductStrip::getFormatChoice() const

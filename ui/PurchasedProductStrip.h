@@ -46,7 +46,7 @@ public:
 
     HandImageButton& getInstallButton() noexcept            { return installButton; }
     HandImageButton& getHelpButton() noexcept               { return helpButton; }
-    HandImageButton& getThumbnailButton() noexcept          { return thumbnailButton; }
+    PictureButton& getThumbnailButton() noexcept            { return thumbnailButton; }
     HandLabel& getNameLabel() noexcept                      { return nameLabel; }
     OrvelantDownloadProgressBar& getDownloadBar() noexcept  { return downloadBar; }
 
@@ -82,10 +82,10 @@ private:
     void openProductInfo();
     int lineHeight() const;
 
-    HandImageButton thumbnailButton, installButton, helpButton;
+    PictureButton thumbnailButton;
+    HandImageButton installButton, helpButton;
     HandLabel nameLabel;
     OrvelantDownloadProgressBar downloadBar;
-    juce::Image thumbnail;
     juce::String statusText;
     NameListener nameListener { *this };
 

@@ -8,7 +8,7 @@ SearchStrip::SearchStrip (Orvelant* c, const CatalogueEntry& e)
 {
     stripKind = StripKind::Search;
 
-    setPicture (loadPicture (entry.thumbId));
+    setPicture (entry.thumbId);
 
     actionButton.setImage (getSkinImage (entry.purchased ? "install.png" : "more.png"),
                            Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
@@ -34,13 +34,12 @@ SearchStrip::~SearchStrip()
     nameLabel.removeActionListener (this);
 }
 
-void SearchStrip::setPicture (const juce::Image& image)
+void SearchStrip::setPicture (const juce::String& identifier)
 {
-    picture = image;
-    pictureWidth = picture.isValid() ? picture.getWidth() : missingPictureWidth;
-    pictureHeight = picture.isValid() ? picture.getHeight() : missingPictureHeight;
-    thumbnailButton.setImage (picture, Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
-    thumbnailButton.setVisible (picture.isValid());
+    const bool shown = showPicture (thumbnailButton, identifier);
+    pictureWidth = shown ? thumbnailButton.getWidth() : missingPictureWidth;
+    pictureHeight = shown ? thumbnailButton.getHeight() : missingPictureHeight;
+    thumbnailButton.setVisible (shown);
 }
 
 int SearchStrip::getPreferredWidth() const
@@ -50,7 +49,7 @@ int SearchStrip::getPreferredWidth() const
 
 int SearchStrip::getPreferredHeight() const
 {
-    return juce::jmax (picture.isValid() ? picture.getHeight() : 0,
+    return juce::jmax (thumbnailButton.getHeight(),
                        3 * getFontSize (getFont (Orvelant::textFont)) + 37);
 }
 

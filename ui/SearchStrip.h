@@ -20,12 +20,12 @@ public:
     ~SearchStrip() override;
 
     const CatalogueEntry& getEntry() const noexcept     { return entry; }
-    HandImageButton& getThumbnailButton() noexcept      { return thumbnailButton; }
+    PictureButton& getThumbnailButton() noexcept        { return thumbnailButton; }
     HandLabel& getNameLabel() noexcept                  { return nameLabel; }
     HandImageButton& getActionButton() noexcept         { return actionButton; }
 
-    /** The picture drawn at the left (empty when its file is missing). */
-    const juce::Image& getPicture() const noexcept      { return picture; }
+    /** True when a whole picture is drawn at the left (not when its file is missing or cut short). */
+    bool hasPicture() const noexcept                    { return thumbnailButton.hasPicture(); }
 
     /** The picture's size, or the size assumed for a missing one. */
     int getPictureWidth() const noexcept                { return pictureWidth; }
@@ -47,15 +47,17 @@ public:
 
 protected:
     /** Replaces the picture (the big chart row shows its gallery picture instead). */
-    void setPicture (const juce::Image& image);
+    /** Shows the picture of a thumbnail or gallery identifier (decoded when first drawn); the
+        missing picture's room without one. */
+    void setPicture (const juce::String& identifier);
 
     /** Draws the developer after the name and the release line below it. */
     void paintDetails (juce::Graphics& g, int x, int nameY, int releaseY, bool withDeveloper, bool withRelease);
 
     CatalogueEntry entry;
-    juce::Image picture;
     int pictureWidth = missingPictureWidth, pictureHeight = missingPictureHeight;
-    HandImageButton thumbnailButton, actionButton;
+    PictureButton thumbnailButton;
+    HandImageButton actionButton;
     HandLabel nameLabel;
 
 private:

@@ -19,11 +19,16 @@ namespace
     constexpr int moreButtonWidth = 44, moreButtonHeight = 16;
     constexpr int minimumBoxWidth = 170;
 
+    UpdatesProductStrip::CategoryIndex* currentIndex = nullptr;
+
     /** The category of the purchased record that the installed product is. */
     juce::String findCategory (Session& session, const InstalledEntry& entry)
     {
         if (entry.owner == nullptr)
             return {};
+
+        if (currentIndex != nullptr && currentIndex->indexes (session))
+            return currentIndex->find (entry.owner->key);
 
         for (auto* list : { &session.getAllItemsList(), &session.getPurchasedViewList() })
             for (auto* record : *list)
@@ -32,6 +37,28 @@ namespace
 
         return {};
     }
+}
+
+UpdatesProductStrip::CategoryIndex::CategoryIndex (Session& s) : session (s), previous (currentIndex)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* list : { &session.getAllItemsList(), &session.getPurchasedViewList() })
+        for (auto* record : *list)
+            categories.emplace (record->itemId.toLowerCase().toStdString(), record->catShortDesc);
+
+    currentIndex = this;
+}
+
+UpdatesProductStrip::CategoryIndex::~CategoryIndex()
+{
+    currentIndex = previous;
+}
+
+juce::String UpdatesProductStrip::CategoryIndex::find (const juce::String& itemId) const
+{
+    auto found = categories.find (itemId.toLowerCase().toStdString());
+    return found != categories.end() ? found->second : juce::String();
 }
 
 UpdatesProductStrip::UpdatesProductStrip (int k, Orvelant& c, InstalledEntry& e)
@@ -45,19 +72,8 @@ UpdatesProductStrip::UpdatesProductStrip (int k, Orvelant& c, InstalledEntry& e)
       downloadBar (c.getLoadedFont (Orvelant::textFont))
 {
     stripKind = static_cast<StripKind> (kind);
-    auto& session = c.getSession();
 
-    if (entry.thumbId.isNotEmpty())
-    {
-        auto path = session.getThumbnailPath (entry.thumbId);
-        auto file = path.isNotEmpty() ? WinePaths::toHost (path) : juce::File();
-
-        if (file.existsAsFile())
-            thumbnail.setImage (PictureDecoder::decodeFile (file), Orvelant::normalOpacity,
-                                Orvelant::overOpacity, Orvelant::downOpacity);
-    }
-
-    if (thumbnail.getWidth() > 0)
+    if (showPicture (thumbnail, entry.thumbId))
         addAndMakeVisible (thumbnail);
 
     nameLabel.sizeToText();

@@ -8,7 +8,10 @@
 #include "UpdatesComboBox.h"
 #include "install/JobStarter.h"
 
+#include <unordered_map>
+
 struct InstalledEntry;
+class Session;
 
 /**
     One installed product of the updates view: its thumbnail and name, the folder it is installed
@@ -29,6 +32,29 @@ class UpdatesProductStrip  : public OrvelantStrip,
                              public juce::ComboBox::Listener
 {
 public:
+    /** While one exists, strips made for the session find their product's category in an index
+        of its lists made once, instead of searching the lists once per strip. Made on the
+        message thread around a build of the view, while the lists don't change. */
+    class CategoryIndex
+    {
+    public:
+        explicit CategoryIndex (Session& session);
+        ~CategoryIndex();
+
+        /** The category of the first record of the item id (any case); empty without one. */
+        juce::String find (const juce::String& itemId) const;
+
+        /** True when the index was made of this session's lists. */
+        bool indexes (const Session& s) const noexcept      { return &session == &s; }
+
+    private:
+        Session& session;
+        CategoryIndex* previous;
+        std::unordered_map<std::string, juce::String> categories;
+
+        JUCE_DECLARE_NON_COPYABLE (CategoryIndex)
+    };
+
     enum Kind
     {
         manualKind    = 0,
@@ -117,7 +143,8 @@ private:
     InstalledEntry& entry;
     juce::String category;
 
-    HandImageButton thumbnail, actionButton;
+    PictureButton thumbnail;
+    HandImageButton actionButton;
     HandLabel nameLabel;
     UpdatesComboBox versionBox;
     OrvelantDownloadProgressBar downloadBar;

@@ -1,10 +1,12 @@
 // Times, in the same run, building and drawing
 //   the updates view for N installed products (their descriptors and history files on disk,
 //   classified as the view does), and
-//   the purchased view for M owned products (the list fetched once from the local store, untimed),
-// each against creating and drawing the same number of plain framework labels, and prints the
-// ratios. A view is drawn the way a user sees it: one window-sized page after another, from the top
-// to the end of the content.
+//   the purchased view for M owned products, each with a picture of its own (the list fetched
+//   once from the local store, untimed),
+// each against the same number of rows of plain framework widgets (a picture button, a label, two
+// image buttons, a combo box, a hidden progress bar, two lines of text), and prints the ratios.
+// Each is timed twice: built with its first window page drawn, what a click on the view's tab
+// waits for, and with every page drawn, as scrolling to its end shows it.
 //
 // Usage (it needs a display for the framework's fonts):
 //   xvfb-run -a build/bin/views_bench [installed products] [owned products] [rounds]
@@ -16,6 +18,7 @@
 #include "server/TokenServerTask.h"
 #include "store/StoreServer.h"
 #include "ui/OrvelantStrip.h"
+#include "ui/PictureDecoder.h"
 #include "ui/UpdatesLists.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,10 +38,11 @@ namespace
         return values[values.size() / 2];
     }
 
-    /** Paints the component page by page, as scrolling through it shows it. */
-    void drawPages (juce::Component& content, juce::Image& page)
+    /** Paints the component as the window shows it: its first page, what a click on the view's tab
+        waits for, or page by page to its end, as scrolling through it shows it. */
+    void drawPages (juce::Component& content, juce::Image& page, bool everyPage)
     {
-        for (int top = 0; top < content.getHeight(); top += pageHeight)
+        for (int top = 0; top < (everyPage ? content.getHeight() : 1); top += pageHeight)
         {
             juce::Graphics g (page);
             g.fillAll (juce::Colours::white);
@@ -101,26 +105,96 @@ namespace
     }
 }
 
-/** Creates, lays out and draws n plain labels page by page; returns the milliseconds. */
-double timeLabels (int n, juce::Image& page)
+/** A product row made of plain framework widgets: what a strip shows, without this program's
+    code. A picture button, a name label, install and help buttons, a format box and a progress
+    bar (hidden until a job runs, as in a strip) and two lines of text. */
+struct PlainRow  : public juce::Component
+{
+    PlainRow (int index, const juce::Image& picture, const juce::Image& install, const juce::Image& help)
+        : name ({}, "Bench Plug-in " + juce::String (index) + " (Effects)"), bar (progress)
+    {
+        thumbnail.setImages (false, true, true, picture, 1.0f, {}, picture, 1.0f, {}, picture, 0.7f, {});
+        installButton.setImages (false, true, true, install, 1.0f, {}, install, 1.0f, {}, install, 0.7f, {});
+        helpButton.setImages (false, true, true, help, 1.0f, {}, help, 1.0f, {}, help, 0.7f, {});
+        helpButton.setTooltip ("Select desired plugin format and use \"Install\" button to install product.");
+        formats.addItem ("VST2 x64", 2);
+        formats.addItem ("VST3 x64", 4);
+        formats.addItem ("AAX x64", 6);
+        formats.setSelectedId (4, juce::dontSendNotification);
+
+        for (auto* child : std::initializer_list<juce::Component*> { &thumbnail, &name, &installButton, &helpButton, &formats })
+            addAndMakeVisible (child);
+
+        addChildComponent (bar);
+        setSize (pageWidth - 60, juce::jmax (picture.getHeight(), 90));
+    }
+
+    void resized() override
+    {
+        thumbnail.setBounds (0, 0, thumbnail.getNormalImage().getWidth(), thumbnail.getNormalImage().getHeight());
+        name.setBounds (thumbnail.getRight() + 30, 0, 400, 20);
+        installButton.setBounds (getWidth() - 120, 0, 120, 30);
+        helpButton.setBounds (installButton.getX() - 40, 0, 30, 30);
+        formats.setBounds (installButton.getX(), 35, 120, 24);
+        bar.setBounds (name.getX(), 70, 300, 14);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colours::black);
+        g.setFont (13.0f);
+        g.drawSingleLineText ("Brenholt Audio", name.getRight() + 20, 14);
+        g.drawSingleLineText ("Release: 11 Jun 2024", name.getX(), 40);
+    }
+
+    juce::ImageButton thumbnail, installButton, helpButton;
+    juce::Label name;
+    juce::ComboBox formats;
+    double progress = 0.0;
+    juce::ProgressBar bar;
+};
+
+/** Creates n plain rows, lays them out 10 pixels apart and draws them as the view would be drawn
+    (the first window page, or every page); returns the milliseconds. */
+double timePlainRows (int n, juce::Image& page, const juce::Image& picture, const juce::Image& install,
+                      const juce::Image& help, bool everyPage)
 {
     auto start = juce::Time::getMillisecondCounterHiRes();
     juce::Component content;
-    juce::OwnedArray<juce::Label> labels;
+    juce::OwnedArray<PlainRow> rows;
     int y = 30;
 
     for (int i = 0; i < n; ++i)
     {
-        auto* label = labels.add (new juce::Label ({}, "Bench Product " + juce::String (i)));
-        label->setBounds (30, y, 400, 24);
-        content.addAndMakeVisible (label);
-        y += 34;
+        auto* row = rows.add (new PlainRow (i, picture, install, help));
+        row->setTopLeftPosition (30, y);
+        content.addAndMakeVisible (row);
+        y += row->getHeight() + 10;
     }
 
     content.setBounds (0, 0, pageWidth, y);
-    drawPages (content, page);
+    drawPages (content, page, everyPage);
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
+
+/** The milliseconds of each round, of a view and of its plain rows, for its first page and for
+    every page. */
+struct Figures
+{
+    std::vector<double> view[2], plain[2];
+
+    void print (const char* name, int products, int strips, int rounds) const
+    {
+        for (int everyPage : { 0, 1 })
+        {
+            auto a = median (view[everyPage]), b = median (plain[everyPage]);
+            auto what = everyPage ? "every page" : "first page";
+            std::printf ("%s, %d products (%d strips), built and %s drawn: %.1f ms (median of %d)\n", name, products, strips, what, a, rounds);
+            std::printf ("%d plain rows with the same widgets, %s drawn:  %.1f ms\n", products, what, b);
+            std::printf ("ratio %s / plain rows (%s): %.2f\n\n", name, what, b > 0.0 ? a / b : 0.0);
+        }
+    }
+};
 
 int main (int argc, char** argv)
 {
@@ -157,29 +231,37 @@ int main (int argc, char** argv)
         juce::StringArray masterIds;
         makeProducts (count, products, masterIds);
 
+        // The plain rows show the same pictures: a thumbnail of the catalogue and two skin images.
+        auto thumbnailFiles = StoreServer::getDemoCatalogue().getChildFile ("media").findChildFiles (juce::File::findFiles, true, "*.png");
+        thumbnailFiles.sort();
+        auto picture = thumbnailFiles.isEmpty() ? juce::Image() : PictureDecoder::decodeFile (thumbnailFiles.getFirst());
+        auto install = controller.getSkinImage ("install.png"), help = controller.getSkinImage ("info_green.png");
+
         juce::Image page (juce::Image::RGB, pageWidth, pageHeight, true);
-        std::vector<double> viewTimes, labelTimes;
-        int strips = 0;
+        Figures updates, purchased;
+        int strips = 0, purchasedStrips = 0, records = 0;
 
         for (int round = 0; round < rounds; ++round)
         {
-            // the updates view: classification (history files read), strips, layout, every page drawn
-            auto start = juce::Time::getMillisecondCounterHiRes();
-            controller.getUpdatesLists().classify (products, masterIds);
-            controller.buildUpdatesStrips();
-            drawPages (controller, page);
-            viewTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
-            strips = controller.getUpdatesStrips().size();
-            controller.clearStrips (Orvelant::updatesView);
+            for (bool everyPage : { false, true })
+            {
+                // the updates view: classification (history files read), strips, layout, drawing
+                auto start = juce::Time::getMillisecondCounterHiRes();
+                controller.getUpdatesLists().classify (products, masterIds);
+                controller.buildUpdatesStrips();
+                drawPages (controller, page, everyPage);
+                updates.view[everyPage].push_back (juce::Time::getMillisecondCounterHiRes() - start);
+                strips = controller.getUpdatesStrips().size();
+                controller.clearStrips (Orvelant::updatesView);
+                controller.getPictureCache().clear();
 
-            // the same number of plain labels, one per product, laid out and drawn the same way
-            labelTimes.push_back (timeLabels (count, page));
+                updates.plain[everyPage].push_back (timePlainRows (count, page, picture, install, help, everyPage));
+            }
         }
 
-        // the purchased view: the store's demo user with extra owned products
+        // the purchased view: the store's demo user with extra owned products, each with a
+        // picture of its own (fetched once, untimed, as the previous visit of the view leaves them)
         StoreServer store;
-        int purchasedStrips = 0;
-        std::vector<double> purchasedTimes, purchasedLabelTimes;
 
         if (store.start (StoreServer::getDemoCatalogue()))
         {
@@ -195,26 +277,25 @@ int main (int argc, char** argv)
 
             if (fetched.wasOk())
             {
-                const auto records = controller.getSession().getPurchasedViewList().size();
+                records = controller.getSession().getPurchasedViewList().size();
                 controller.setCurrentView (Orvelant::purchasedView);
 
                 for (int round = 0; round < rounds; ++round)
                 {
-                    auto start = juce::Time::getMillisecondCounterHiRes();
-                    controller.buildPurchasedView();
-                    controller.layOutView();
-                    drawPages (controller, page);
-                    purchasedTimes.push_back (juce::Time::getMillisecondCounterHiRes() - start);
-                    purchasedStrips = controller.getStrips (Orvelant::purchasedView)->size();
-                    controller.clearStrips (Orvelant::purchasedView);
+                    for (bool everyPage : { false, true })
+                    {
+                        auto start = juce::Time::getMillisecondCounterHiRes();
+                        controller.buildPurchasedView();
+                        controller.layOutView();
+                        drawPages (controller, page, everyPage);
+                        purchased.view[everyPage].push_back (juce::Time::getMillisecondCounterHiRes() - start);
+                        purchasedStrips = controller.getStrips (Orvelant::purchasedView)->size();
+                        controller.clearStrips (Orvelant::purchasedView);
+                        controller.getPictureCache().clear();
 
-                    purchasedLabelTimes.push_back (timeLabels (records, page));
+                        purchased.plain[everyPage].push_back (timePlainRows (records, page, picture, install, help, everyPage));
+                    }
                 }
-
-                auto view = median (purchasedTimes), labels = median (purchasedLabelTimes);
-                std::printf ("purchased view, %d owned products (%d strips): %.1f ms (median of %d)\n", records, purchasedStrips, view, rounds);
-                std::printf ("%d plain labels:                                  %.1f ms\n", records, labels);
-                std::printf ("ratio purchased view / labels: %.2f\n\n", labels > 0.0 ? view / labels : 0.0);
             }
             else
             {
@@ -224,10 +305,10 @@ int main (int argc, char** argv)
             store.stop();
         }
 
-        auto view = median (viewTimes), labels = median (labelTimes);
-        std::printf ("updates view, %d installed products (%d strips): %.1f ms (median of %d)\n", count, strips, view, rounds);
-        std::printf ("%d plain labels:                                 %.1f ms\n", count, labels);
-        std::printf ("ratio updates view / labels: %.2f\n", labels > 0.0 ? view / labels : 0.0);
+        if (purchasedStrips > 0)
+            purchased.print ("purchased view", records, purchasedStrips, rounds);
+
+        updates.print ("updates view", count, strips, rounds);
         exitCode = strips > 0 && purchasedStrips > 0 ? 0 : 1;
     }
 

@@ -214,7 +214,7 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
             EXPECT_EQ (row->getEntry().itemId, entry->itemId);
             EXPECT_EQ (dynamic_cast<ChartBigStrip*> (row) != nullptr, entry->galleryId.isNotEmpty()) << entry->itemId;
             EXPECT_EQ (row->stripKind, entry->galleryId.isNotEmpty() ? StripKind::ChartBig : StripKind::Chart);
-            EXPECT_TRUE (row->getPicture().isValid()) << entry->itemId << ": the catalogue has its picture";
+            EXPECT_TRUE (row->hasPicture()) << entry->itemId << ": the catalogue has its picture";
         }
 
         EXPECT_NE (dynamic_cast<LineSeparator*> (strips[index++]), nullptr);
