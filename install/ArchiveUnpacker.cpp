@@ -182,7 +182,7 @@ juce::String ArchiveUnpacker::checkEntry (int index, const juce::File& target)
     if (name.containsChar (':') || WinePaths::isSeparator (name[0]))
         return fail (Failure::damaged, "Absolute entry name refused: " + name);
 
-    if (auto refused = PathGuard::checkHostBelow (target, WinePaths::childOf (target, name)); refused.isNotEmpty())
+    if (auto refused = PathGuard::checkHostBelow (target, WinePaths::childOf (target, name), checkedFolders); refused.isNotEmpty())
         return fail (Failure::damaged, refused);
 
     if (entry.folder)
@@ -249,6 +249,31 @@ juce::String ArchiveUnpacker::checkSpace (const std::vector<int>& chosen, const 
     return {};
 }
 
+juce::String ArchiveUnpacker::prepareFolder (const juce::File& target, const juce::File& folder, juce::Array<juce::File>& made)
+{
+    if (checkedFolders.count (folder.getFullPathName().toStdString()) != 0)
+        return {};
+
+    if (leadsThroughLink (target, folder))
+        return fail (Failure::damaged, "Parent directory leads through symlink for target file: " + folder.getFullPathName());
+
+    // The folders this creates are noted, so a failed extraction can take them away again.
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; f != target && f.isAChildOf (target) && ! f.isDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    if (! folder.createDirectory())
+        return fail (Failure::writeFailed, createFolderFailure + folder.getFullPathName());
+
+    made.addArray (missing);
+
+    for (auto f = folder; f != target && f.isAChildOf (target); f = f.getParentDirectory())
+        checkedFolders.insert (f.getFullPathName().toStdString());
+
+    return {};
+}
+
 juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target, juce::Array<juce::File>& made)
 {
     auto& entry = entries[(size_t) index];
@@ -264,19 +289,8 @@ juce::String ArchiveUnpacker::writeEntry (int index, const juce::File& target, j
 
     auto folder = entry.folder ? targetFile : targetFile.getParentDirectory();
 
-    if (leadsThroughLink (target, folder))
-        return fail (Failure::damaged, "Parent directory leads through symlink for target file: " + targetFile.getFullPathName());
-
-    // The folders this creates are noted, so a failed extraction can take them away again.
-    juce::Array<juce::File> missing;
-
-    for (auto f = folder; f != target && f.isAChildOf (target) && ! f.isDirectory(); f = f.getParentDirectory())
-        missing.insert (0, f);
-
-    if (! folder.createDirectory())
-        return fail (Failure::writeFailed, createFolderFailure + folder.getFullPathName());
-
-    made.addArray (missing);
+    if (auto error = prepareFolder (target, folder, made); error.isNotEmpty())
+        return error;
 
     if (entry.folder)
         return {};
@@ -312,6 +326,8 @@ juce::String ArchiveUnpacker::extractChosen (const std::vector<int>& chosen, con
         return fail (Failure::writeFailed, noWorkFolder);
 
     // Nothing is written before every chosen entry has passed and the files fit.
+    checkedFolders.clear();
+
     for (auto index : chosen)
     {
         if (auto refused = checkEntry (index, target); refused.isNotEmpty())
@@ -325,6 +341,7 @@ juce::String ArchiveUnpacker::extractChosen (const std::vector<int>& chosen, con
         return fail (Failure::noSpace, refused);
 
     juce::Array<juce::File> made;
+    checkedFolders.clear();   // from here: folders made or found real, not just free of links
 
     for (auto index : chosen)
     {

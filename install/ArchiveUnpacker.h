@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -89,6 +92,7 @@ private:
     /** Why the entry may not be unpacked into the target folder, or empty; sets the failure. */
     juce::String checkEntry (int index, const juce::File& target);
     juce::String checkSpace (const std::vector<int>& chosen, const juce::File& target) const;
+    juce::String prepareFolder (const juce::File& target, const juce::File& folder, juce::Array<juce::File>& made);
     juce::String writeEntry (int index, const juce::File& target, juce::Array<juce::File>& made);
 
     juce::String fail (Failure kind, const juce::String& error);
@@ -100,6 +104,10 @@ private:
     juce::StringArray destinations;
     Failure lastFailure = Failure::none;
     std::unique_ptr<ZipEntryWriter> writer;
+
+    // The folders this extraction has made or found to be real folders (no links) below its
+    // target: the files of one folder check their way there once, not once each.
+    std::unordered_set<std::string> checkedFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveUnpacker)
 };

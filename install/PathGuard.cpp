@@ -186,11 +186,33 @@ juce::String PathGuard::checkHostBelow (const juce::File& folder, const juce::Fi
     return {};
 }
 
-bool PathGuard::passesThroughLink (const juce::File& folder, const juce::File& file)
+juce::String PathGuard::checkHostBelow (const juce::File& folder, const juce::File& file, std::unordered_set<std::string>& linkFree)
+{
+    if (folder == juce::File() || file == juce::File() || ! file.isAChildOf (folder))
+        return "Path leaves its folder: " + file.getFullPathName();
+
+    if (passesThroughLink (folder, file, &linkFree))
+        return "Path passes through a link: " + file.getFullPathName();
+
+    return {};
+}
+
+bool PathGuard::passesThroughLink (const juce::File& folder, const juce::File& file, std::unordered_set<std::string>* linkFree)
 {
     for (auto f = file; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+    {
+        // Above the file itself, a folder already found free of links ends the walk.
+        const bool parent = f != file;
+
+        if (parent && linkFree != nullptr && linkFree->count (f.getFullPathName().toStdString()) != 0)
+            return false;
+
         if (kindOf (f) == EntryKind::link)
             return true;
+
+        if (parent && linkFree != nullptr)
+            linkFree->insert (f.getFullPathName().toStdString());
+    }
 
     return false;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -34,9 +37,15 @@ public:
         is a symbolic link; used for names found inside archives and work folders. */
     static juce::String checkHostBelow (const juce::File& folder, const juce::File& file);
 
+    /** The same, for many files checked in one go (an archive's entries): the folders found to be
+        no link are noted in linkFree, and a later file's check stops at the first of them. */
+    static juce::String checkHostBelow (const juce::File& folder, const juce::File& file,
+                                        std::unordered_set<std::string>& linkFree);
+
     /** The host path's components between the folder (excluded) and the file (included) that are
         symbolic links: true when there is one. */
-    static bool passesThroughLink (const juce::File& folder, const juce::File& file);
+    static bool passesThroughLink (const juce::File& folder, const juce::File& file,
+                                   std::unordered_set<std::string>* linkFree = nullptr);
 
     /** Deletes a file, a link (the link, never its target) or a folder with everything below it,
         without entering folder links. True when nothing is left. */

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -93,7 +95,9 @@ juce::String ZipEntryWriter::write (juce::int64 index, const juce::String& name,
         return "Entry " + name + " can't be read (" + juce::String (zip_strerror (archive)) + ")";
 
     // A link in the file's place (even a dangling one) goes, rather than being written through.
-    if ((target.exists() || target.isSymbolicLink()) && ! target.deleteFile())
+    struct stat existing {};
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0 && ! target.deleteFile())
         return writeFailurePrefix + target.getFullPathName();
 
     juce::String error;

@@ -28,7 +28,7 @@ public:
         the file does not exist afterwards. */
     juce::String write (juce::int64 index, const juce::String& name, const juce::File& target);
 
-    static constexpr int pieceBytes = 262144;
+    static constexpr int pieceBytes = 1048576;
 
     /** How every error of the writing side begins (the target file can't be made or written:
         a full disk, a folder without write permission), as opposed to damage in the archive. */

@@ -1,10 +1,10 @@
 /*
-    Unpacking speed of ArchiveUnpacker against unzip.
+    Unpacking speed of ArchiveUnpacker against unzip and bsdtar (libarchive).
 
     Builds one archive like a product's (a few large plug-in binaries that barely compress, many
-    small text and preset files that do), then unpacks it with `unzip -q -o` and with
-    ArchiveUnpacker::extractAll into fresh folders, five rounds each, and prints the medians and
-    their ratio.
+    small text and preset files that do), then unpacks it with `unzip -q -o`, with `bsdtar -xf`
+    and with ArchiveUnpacker::extractAll into fresh folders, five interleaved rounds (the order
+    turns each round), and prints the medians and the ratios.
 
     Then one entry above 4 GiB: an archive of a single 4.6 GiB file of mostly zeros (a few MB,
     written at run time by Python's zipfile with zip64 records) is unpacked once by each, the
@@ -179,28 +179,46 @@ int main (int argc, char** argv)
     auto archive = makeArchive (root, megabytes);
     std::printf ("archive: %.1f MB\n", (double) archive.getSize() / (1024.0 * 1024.0));
 
-    std::vector<double> unzipTimes, unpackerTimes;
+    std::vector<double> unzipTimes, bsdtarTimes, unpackerTimes;
+
+    auto runTool = [] (const juce::StringArray& command)
+    {
+        juce::ChildProcess tool;
+        return tool.start (command, 0) && tool.waitForProcessToFinish (-1) && tool.getExitCode() == 0;
+    };
 
     for (int round = 0; round < 5; ++round)
     {
         auto unzipTarget = root.getChildFile ("unzip-" + juce::String (round));
+        auto bsdtarTarget = root.getChildFile ("bsdtar-" + juce::String (round));
         auto ourTarget = root.getChildFile ("ours-" + juce::String (round));
         unzipTarget.createDirectory();
+        bsdtarTarget.createDirectory();
         ourTarget.createDirectory();
 
-        unzipTimes.push_back (timeMs ([&]
-        {
-            juce::ChildProcess unzip;
-            unzip.start (juce::StringArray { "unzip", "-q", "-o", archive.getFullPathName(), "-d", unzipTarget.getFullPathName() });
-            unzip.waitForProcessToFinish (-1);
-        }));
-
         juce::String error;
-        unpackerTimes.push_back (timeMs ([&]
+        bool toolsOk = true;
+
+        std::function<void()> parties[] = {
+            [&] { unzipTimes.push_back (timeMs ([&] {
+                toolsOk &= runTool ({ "unzip", "-q", "-o", archive.getFullPathName(), "-d", unzipTarget.getFullPathName() }); })); },
+            [&] { bsdtarTimes.push_back (timeMs ([&] {
+                toolsOk &= runTool ({ "bsdtar", "-xf", archive.getFullPathName(), "-C", bsdtarTarget.getFullPathName() }); })); },
+            [&] { unpackerTimes.push_back (timeMs ([&]
+                {
+                    ArchiveUnpacker unpacker (archive.getFullPathName());
+                    error = unpacker.extractAll (ourTarget.getFullPathName());
+                })); },
+        };
+
+        for (int i = 0; i < 3; ++i)
+            parties[(round + i) % 3]();
+
+        if (! toolsOk)
         {
-            ArchiveUnpacker unpacker (archive.getFullPathName());
-            error = unpacker.extractAll (ourTarget.getFullPathName());
-        }));
+            std::printf ("unzip or bsdtar failed (both must be installed: scripts/setup)\n");
+            return 1;
+        }
 
         if (error.isNotEmpty())
         {
@@ -219,20 +237,23 @@ int main (int argc, char** argv)
             return n;
         };
 
-        if (countFiles (ourTarget) != countFiles (unzipTarget))
+        if (countFiles (ourTarget) != countFiles (unzipTarget) || countFiles (ourTarget) != countFiles (bsdtarTarget))
         {
-            std::printf ("ArchiveUnpacker and unzip unpacked different numbers of files\n");
+            std::printf ("ArchiveUnpacker, unzip and bsdtar unpacked different numbers of files\n");
             return 1;
         }
 
         unzipTarget.deleteRecursively();
+        bsdtarTarget.deleteRecursively();
         ourTarget.deleteRecursively();
     }
 
-    auto unzipMs = median (unzipTimes), ourMs = median (unpackerTimes);
+    auto unzipMs = median (unzipTimes), bsdtarMs = median (bsdtarTimes), ourMs = median (unpackerTimes);
     std::printf ("unzip -q -o:              %8.1f ms\n", unzipMs);
+    std::printf ("bsdtar -xf:               %8.1f ms\n", bsdtarMs);
     std::printf ("ArchiveUnpacker:          %8.1f ms\n", ourMs);
     std::printf ("ratio ArchiveUnpacker / unzip: %.2f\n", ourMs / unzipMs);
+    std::printf ("ratio ArchiveUnpacker / bsdtar: %.2f\n", ourMs / bsdtarMs);
     std::printf ("medians of 5 rounds\n");
 
     const bool bigDone = ! big || benchBigEntry (root);
