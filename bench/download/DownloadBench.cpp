@@ -1,7 +1,8 @@
 /*
     Download speed of URLDownloadThread against curl.
 
-    Starts the store on loopback with one archive of the given size at its primary provider, then
+    Starts the store (orvelant-store, a process of its own, as the program meets it) on loopback
+    with one archive of the given size at its primary provider, then
     fetches it with `curl -s -o FILE` followed by `sync FILE` (a URLDownloadThread flushes its file
     to disk before the rename, so the reference does too) and with a URLDownloadThread into fresh
     files, in interleaved rounds, checks that both copies are whole, and prints the medians and
@@ -10,7 +11,7 @@
 */
 
 #include "server/URLDownloadThread.h"
-#include "store/StoreServer.h"
+#include "../support/StoreProcess.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -67,11 +68,11 @@ int main (int argc, char** argv)
         { "archives", object ({ { "big", object ({ { "file", "archives/big.zip" }, { "size", (int) data.getSize() } }) } }) } });
     catalogue.getChildFile ("catalogue.json").replaceWithText (juce::JSON::toString (description));
 
-    StoreServer store;
+    StoreProcess store;
 
-    if (! store.start (catalogue, 0))
+    if (! store.start (catalogue))
     {
-        std::printf ("the store did not start\n");
+        std::printf ("the store did not start: %s\n", store.getError().toRawUTF8());
         return 1;
     }
 
@@ -123,7 +124,7 @@ int main (int argc, char** argv)
     auto rate = [megabytes] (double ms) { return megabytes / (ms / 1000.0); };
     std::printf ("curl -s -o, sync:         %8.1f ms  %7.1f MB/s\n", curlMs, rate (curlMs));
     std::printf ("URLDownloadThread:        %8.1f ms  %7.1f MB/s\n", ourMs, rate (ourMs));
-    std::printf ("throughput URLDownloadThread / curl: %.2f\n", curlMs / ourMs);
+    std::printf ("ratio throughput URLDownloadThread / curl: %.2f\n", curlMs / ourMs);
     std::printf ("medians of %d interleaved rounds\n", rounds);
 
     root.deleteRecursively();
