@@ -4,9 +4,11 @@
 
 namespace
 {
-    bool decodesAsImage (const void* data, size_t size)
+    /** A whole picture by its header and end; its pixels are decoded when a view first draws it,
+        and a picture damaged inside is deleted then (see PictureCache). */
+    bool looksWhole (const void* data, size_t size)
     {
-        return size >= 5 && PictureDecoder::decode (data, size).isValid();
+        return ! PictureDecoder::readWholeShape (data, size).isEmpty();
     }
 }
 
@@ -67,7 +69,7 @@ void Session::downloadThumbnail (const juce::String& identifier)
         return;
     }
 
-    if (decodesAsImage (data.getData(), data.getSize()))
+    if (looksWhole (data.getData(), data.getSize()))
     {
         if (! localFile.replaceWithData (data.getData(), data.getSize()))
             log ("Thumbnail not saved: " + localPath);

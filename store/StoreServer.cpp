@@ -608,6 +608,7 @@ void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Res
         }
 
         StoreJson::set (reply, "requests", entries);
+        StoreJson::set (reply, "handlingMilliseconds", (double) handlingMicroseconds.load() / 1000.0);
     }
     else if (action == "clearRequestLog")
     {

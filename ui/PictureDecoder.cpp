@@ -387,20 +387,39 @@ namespace
     }
 }
 
-juce::Rectangle<int> PictureDecoder::readWholeShape (const juce::File& file)
+namespace
 {
+    /** The shape from a picture's first bytes (head) and its last twelve (tail). */
+    juce::Rectangle<int> shapeOf (const uint8* head, size_t headSize, const uint8* tail)
+    {
+        static const uint8 pngEnd[] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82 };
+
+        if (headSize < 24)
+            return {};
+
+        if (head[0] == 0x89)
+            return std::memcmp (tail, pngEnd, sizeof (pngEnd)) == 0 ? pngHeaderSize (head) : juce::Rectangle<int>();
+
+        if (head[0] == 0xff && head[1] == 0xd8 && tail[10] == 0xff && tail[11] == 0xd9)
+            return jpegFrameSize (head, headSize);
+
+        return {};
+    }
+
     // JPEG keeps its frame size after the application segments (EXIF, ICC profiles), which
     // stay well inside the first 64 KiB of the thumbnails and galleries seen.
     constexpr size_t headLimit = 64 * 1024;
-    static const uint8 pngEnd[] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82 };
+}
 
+juce::Rectangle<int> PictureDecoder::readWholeShape (const juce::File& file)
+{
     juce::FileInputStream in (file);
     auto length = in.openedOk() ? in.getTotalLength() : 0;
 
     if (length < 24 || length > maxBytes)
         return {};
 
-    uint8 tail[sizeof (pngEnd)] {};
+    uint8 tail[12] {};
 
     if (! in.setPosition (length - (juce::int64) sizeof (tail)) || in.read (tail, (int) sizeof (tail)) != (int) sizeof (tail)
          || ! in.setPosition (0))
@@ -411,13 +430,16 @@ juce::Rectangle<int> PictureDecoder::readWholeShape (const juce::File& file)
     if (in.read (head.data(), (int) head.size()) != (int) head.size())
         return {};
 
-    if (head[0] == 0x89)
-        return std::memcmp (tail, pngEnd, sizeof (pngEnd)) == 0 ? pngHeaderSize (head.data()) : juce::Rectangle<int>();
+    return shapeOf (head.data(), head.size(), tail);
+}
 
-    if (head[0] == 0xff && head[1] == 0xd8 && tail[sizeof (tail) - 2] == 0xff && tail[sizeof (tail) - 1] == 0xd9)
-        return jpegFrameSize (head.data(), head.size());
+juce::Rectangle<int> PictureDecoder::readWholeShape (const void* data, size_t size)
+{
+    if (data == nullptr || size < 24 || (juce::int64) size > maxBytes)
+        return {};
 
-    return {};
+    auto* bytes = static_cast<const uint8*> (data);
+    return shapeOf (bytes, juce::jmin (size, headLimit), bytes + size - 12);
 }
 
 juce::Rectangle<int> PictureDecoder::readDeclaredSize (const juce::File& file)

@@ -46,6 +46,9 @@ public:
         keeping, and gives its size for layout before anything is decoded. */
     static juce::Rectangle<int> readWholeShape (const juce::File& file);
 
+    /** The same for a picture in memory (an answer of the store, before it is saved). */
+    static juce::Rectangle<int> readWholeShape (const void* data, size_t size);
+
 private:
     PictureDecoder() = delete;
 };

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "ui/PictureCache.h"
 
 using Thumbnails = StoreFixture;
 
@@ -27,7 +28,7 @@ TEST_F (Thumbnails, InvalidAnswersAreNotSaved)
     flipped[flipped.getSize() - 20] = (char) (flipped[flipped.getSize() - 20] ^ 0x55);
     writeCatalogueFile ("media/broken/flipped.png", flipped);
 
-    const char* identifiers[] = { "broken/page.png", "broken/empty.png", "missing/none.png", "broken/cut.png", "broken/flipped.png" };
+    const char* identifiers[] = { "broken/page.png", "broken/empty.png", "missing/none.png", "broken/cut.png" };
 
     for (auto* identifier : identifiers)
     {
@@ -37,7 +38,17 @@ TEST_F (Thumbnails, InvalidAnswersAreNotSaved)
         EXPECT_TRUE (logText().contains ("Invalid thumbnail not saved: ")) << identifier;
     }
 
-    EXPECT_EQ (store.getRequestLog().size(), 5);
+    EXPECT_EQ (store.getRequestLog().size(), 4);
+
+    // Damage inside a whole-looking picture is found when it is first drawn: the picture is
+    // decoded then, found damaged and deleted, so the next mention fetches it again.
+    session->downloadThumbnail ("broken/flipped.png");
+    auto saved = thumbnailsFolder.getChildFile ("flipped.png");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    PictureCache pictures;
+    EXPECT_FALSE (pictures.getImage (saved).isValid());
+    EXPECT_FALSE (saved.exists());
 }
 
 TEST_F (Thumbnails, AnInvalidLocalFileIsDeletedNotReplaced)
