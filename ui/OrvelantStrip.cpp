@@ -4,10 +4,7 @@
 #include "platform/WinePaths.h"
 #include "server/Session.h"
 
-OrvelantStrip::OrvelantStrip (Orvelant* c)  : controller (c)
-{
-    addChildComponent (comboBox);
-}
+OrvelantStrip::OrvelantStrip (Orvelant* c)  : controller (c) {}
 
 OrvelantStrip::~OrvelantStrip() {}
 

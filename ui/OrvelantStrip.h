@@ -27,8 +27,7 @@ enum class StripKind
     One row of a view in the main window. The view creates it, sets its kind, places it at the
     view's left margin with the view's common width and asks it for its preferred size.
 
-    Every strip carries a format combo box (only product strips fill and show it) and reaches the
-    controller for fonts, skin images, settings and the busy flag.
+    Every strip reaches the controller for fonts, skin images, pictures, settings and the busy flag.
 */
 class OrvelantStrip  : public juce::Component
 {
@@ -44,7 +43,6 @@ public:
     /** The height the layout gives this strip. */
     virtual int getPreferredHeight() const          { return getHeight(); }
 
-    juce::ComboBox& getComboBox() noexcept          { return comboBox; }
     Orvelant* getController() const noexcept        { return controller; }
 
     //==============================================================================
@@ -110,7 +108,6 @@ public:
 
 protected:
     Orvelant* controller;
-    juce::ComboBox comboBox;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelantStrip)

@@ -12,6 +12,7 @@ ProductInfoActionBox::ProductInfoActionBox (Orvelant& c, const CatalogueEntry& p
     button.addListener (this);
     addAndMakeVisible (button);
     addChildComponent (progressBar);
+    addChildComponent (comboBox);
 
     if (product.purchased)
     {

@@ -24,6 +24,7 @@ public:
     static constexpr int boxWidth = 150;
 
     HandImageButton& getButton() noexcept                           { return button; }
+    juce::ComboBox& getComboBox() noexcept                          { return comboBox; }
     OrvelantDownloadProgressBar& getProgressBar() noexcept          { return progressBar; }
     const juce::String& getStatusText() const noexcept              { return statusText; }
 
@@ -40,6 +41,7 @@ private:
 
     CatalogueEntry product;
     HandImageButton button;
+    juce::ComboBox comboBox;
     OrvelantDownloadProgressBar progressBar;
     juce::String statusText;
     int statusY = 0;

@@ -47,6 +47,7 @@ public:
     HandImageButton& getInstallButton() noexcept            { return installButton; }
     HandImageButton& getHelpButton() noexcept               { return helpButton; }
     PictureButton& getThumbnailButton() noexcept            { return thumbnailButton; }
+    juce::ComboBox& getComboBox() noexcept                  { return comboBox; }
     HandLabel& getNameLabel() noexcept                      { return nameLabel; }
     OrvelantDownloadProgressBar& getDownloadBar() noexcept  { return downloadBar; }
 
@@ -69,6 +70,7 @@ protected:
     void jobFinished (JobType) override;
 
     CatalogueEntry item;
+    juce::ComboBox comboBox;    /**< the formats (the variants fill it) */
 
 private:
     /** Hears the name label's "#HL" click. */
