@@ -177,7 +177,7 @@ void PurchasedProductStrip::progressEventReceived (const ProgressEvent& event)
         case 2:
             downloadBar.setVisible (true);
             downloadBar.setPercent (event.getPercent());
-            statusText = event.getSizeText();
+            statusText = event.getProgressText();
             break;
 
         case 3:
