@@ -15,7 +15,7 @@ namespace
         juce::Thread* cancelOnStart = nullptr;
 
         static void callback (int phase, void* context1, void* context2, const juce::String&,
-                              float downloaded, float total, double elapsed)
+                              float downloaded, float total, double elapsed, double)
         {
             auto* self = static_cast<PhaseLog*> (context1);
             juce::ignoreUnused (context2);
