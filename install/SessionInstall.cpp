@@ -209,7 +209,7 @@ void Session::purgeStageArea (bool partialDownloadsToo)
                 for (auto& leftover : PathGuard::listTree (entry))
                     leftover.deleteFile();
         }
-        else if (partialDownloadsToo && entry.hasFileExtension ("tmp;resume"))
+        else if (partialDownloadsToo && (entry.hasFileExtension ("tmp;resume") || CheckedFile::isTemporaryName (entry.getFileName())))
         {
             auto packageFolder = entry.getParentDirectory();
 
@@ -217,8 +217,16 @@ void Session::purgeStageArea (bool partialDownloadsToo)
                  || packageFolder.isAChildOf (temporaryFolder))
                 continue;
 
-            // A download that can be continued stays, with its record, for the next job.
+            // A download that can be continued stays, with its record, for the next job (a
+            // record's own temporary file, left by a kill while it was written, goes).
             auto partial = entry.withFileExtension (".tmp");
+
+            if (CheckedFile::isTemporaryName (entry.getFileName()))
+            {
+                entry.deleteFile();
+                continue;
+            }
+
             PartialDownload::Record record;
 
             if (PartialDownload::readRecord (PartialDownload::recordFileFor (partial), record)

@@ -1,7 +1,6 @@
 #include "PartialDownload.h"
 #include "CurlEasy.h"
 #include "platform/CheckedFile.h"
-#include "platform/PlatformFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -297,12 +296,6 @@ bool PartialDownload::flushBuffer()
 {
     if (buffered == 0)
         return writeError == 0;
-
-    if (auto refused = PlatformFiles::checkWrite (temporaryFile, (juce::int64) buffered))
-    {
-        writeError = refused;
-        return false;
-    }
 
     auto* p = static_cast<const char*> (buffer.getData());
     auto left = buffered;

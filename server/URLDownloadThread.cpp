@@ -69,8 +69,7 @@ void URLDownloadThread::transfer()
     if (! opened)
         failure = "The download can't be written to " + part.getTemporaryFile().getFullPathName() + ": " + openError;
 
-    startOffset = part.getOffset();
-    downloaded = base + (float) startOffset;
+    downloaded = base + (float) part.getOffset();
     rate.add (startTime, 0.0);
     startTimer (progressPeriodMs);
 
@@ -92,12 +91,17 @@ void URLDownloadThread::transfer()
 
         auto decide = [&]
         {
+            const auto kept = part.getOffset();
             decided = true;
             decision = part.accept (request.getStatusCode(), request.getDeclaredLength(),
                                     request.getResponseHeader ("Content-Range"),
                                     request.getResponseHeader ("ETag"),
                                     request.getResponseHeader ("Last-Modified"));
             downloaded = base + (float) part.getLength();
+            startOffset = part.getOffset();
+
+            if (kept > 0 && startOffset == 0 && decision == PartialDownload::Decision::write)
+                startOverReason = "the whole file came again (HTTP " + juce::String (request.getStatusCode()) + ")";
 
             // A range's own length is bounded by curl; the whole file's is checked here.
             tooLong = decision == PartialDownload::Decision::write && maximumBytes >= 0

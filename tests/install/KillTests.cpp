@@ -162,7 +162,8 @@ protected:
         return files;
     }
 
-    /** Temporary files of checked writes, downloads and patches anywhere in the prefix. */
+    /** Temporary files of checked writes, downloads and patches anywhere in the prefix; a
+        download kept to be continued (its record beside it) is none. */
     static juce::StringArray leftovers()
     {
         juce::StringArray found;
@@ -172,6 +173,11 @@ protected:
         {
             auto name = entry.getFile().getFileName();
             auto path = entry.getFile().getRelativePathFrom (driveC);
+            PartialDownload::Record record;
+
+            if (name.endsWithIgnoreCase (".tmp")
+                 && PartialDownload::readRecord (PartialDownload::recordFileFor (entry.getFile()), record))
+                continue;
 
             if (name.endsWithIgnoreCase (".orv.temp") || name.endsWithIgnoreCase (".tmp")
                  || name.endsWithIgnoreCase (".orv_bck") || path.contains ("VST3Resources")

@@ -230,10 +230,20 @@ TEST_F (ResumeTest, APartialDownloadSurvivesTheProgramsStartAndAStop)
     EXPECT_EQ (record.length, archiveBytes);
     EXPECT_GE (partial.getSize(), record.synced);
 
-    // the program's start keeps it; a record that lies about the file doesn't keep its file
+    // the program's start keeps it, but not a partial download without a record, nor a
+    // record's temporary file that a kill left
+    auto unrecorded = host ("c:\\Stage\\VELTA\\VELTA-FINCH\\VELTA-FINCH-1.1.tmp");
+    auto recordTemporary = host ("c:\\Stage\\VELTA\\VELTA-WREN\\VELTA-WREN-2.0.resume.orv.temp");
+    ASSERT_TRUE (unrecorded.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (unrecorded.replaceWithText ("part"));
+    ASSERT_TRUE (recordTemporary.replaceWithText ("{"));
+
     Session restarted (&settings, {});
     restarted.recoverInterruptedJob();
     ASSERT_TRUE (partial.existsAsFile());
+    EXPECT_TRUE (PartialDownload::recordFileFor (partial).existsAsFile());
+    EXPECT_FALSE (unrecorded.exists());
+    EXPECT_FALSE (recordTemporary.exists());
 
     store.resetFaults();
     clearLog();
