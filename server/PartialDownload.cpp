@@ -11,6 +11,17 @@ namespace
 {
     const char* raw (const juce::File& f)     { return f.getFullPathName().toRawUTF8(); }
 
+    /** A validator goes out as a header value: printable ASCII only, so no line break in it can
+        add a header of its own. */
+    bool isHeaderValue (const juce::String& text)
+    {
+        for (auto c : text)
+            if (c < 0x20 || c > 0x7e)
+                return false;
+
+        return text.length() <= 1024;
+    }
+
     /** A whole number of bytes from a header field: digits only, no sign, no overflow. */
     bool parseCount (const juce::String& text, juce::int64& value)
     {
@@ -57,7 +68,7 @@ bool PartialDownload::Record::fromJson (const juce::String& text, Record& record
     r.length = (juce::int64) length;
     r.synced = (juce::int64) synced;
 
-    if (! CurlEasy::isWebAddress (r.address) || r.validator.isEmpty() || r.validator.length() > 1024
+    if (! CurlEasy::isWebAddress (r.address) || r.validator.isEmpty() || ! isHeaderValue (r.validator)
          || r.length <= 0 || r.synced <= 0 || r.synced > r.length)
         return false;
 
@@ -134,11 +145,11 @@ juce::String PartialDownload::validatorOf (const juce::String& etag, const juce:
     // A weak ETag may not be used with If-Range.
     auto e = etag.trim();
 
-    if (e.isNotEmpty() && ! e.startsWith ("W/") && e.length() <= 1024)
+    if (e.isNotEmpty() && ! e.startsWith ("W/") && isHeaderValue (e))
         return e;
 
     auto m = lastModified.trim();
-    return m.length() <= 1024 ? m : juce::String();
+    return isHeaderValue (m) ? m : juce::String();
 }
 
 //==============================================================================

@@ -69,6 +69,9 @@ TEST (PartialDownload, AKeptFileIsContinuedOnlyFromTheSameFile)
         { "a record of a local file",
           "file:///etc/passwd", {}, R"({"address":"file:///etc/passwd","length":1000,"validator":"\"v1\"","synced":400})", 0 },
         { "a record that isn't one",   address, {}, "[1,2,3]", 0 },
+        { "a validator that would add a header line",
+          address, {}, R"({"address":"http://127.0.0.1:1/providers/primary/A.zip","length":1000,"validator":""v1"
+X-Other: 1","synced":400})", 0 },
         { "a record without validator",
           address, {}, R"({"address":"http://127.0.0.1:1/providers/primary/A.zip","length":1000,"validator":"","synced":400})", 0 },
     };
