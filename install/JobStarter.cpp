@@ -7,6 +7,7 @@
 #include "OptionDependencyAnalyzerThread.h"
 #include "OptionsInstaller.h"
 #include "UninstallThread.h"
+#include "app/OrvelantMainProgressBar.h"
 #include "app/OrvelantMessageEx.h"
 #include "app/Orvelant.h"
 #include "scanner/Scanner.h"
@@ -522,6 +523,7 @@ void JobStarter::handleProgressEvent (const juce::String& text)
     {
         case 0:
             controller.log ("Download started - file " + event.filename + " ...\n");
+            statusBeforeDownload = controller.getStatusBar().getText();
             break;
 
         case 1:
@@ -529,14 +531,20 @@ void JobStarter::handleProgressEvent (const juce::String& text)
             progress = event.getPercent();
             // an updates strip's line ends with a blank and a line break
             controller.log (listenerKind == JobThread::updatesStrip ? event.getSizeText() + " \n" : event.getSizeText());
+
+            // the status bar shows the speed and the time left while they are known
+            controller.getStatusBar().setText (event.phase == 1 && event.getRateText().isNotEmpty()
+                                                   ? event.getRateText() : statusBeforeDownload);
             break;
 
         case 3:
             controller.log ("Installation stopped\n");
+            controller.getStatusBar().setText (statusBeforeDownload);
             break;
 
         case 4:
             controller.log ("Download error - installation stopped\n");
+            controller.getStatusBar().setText (statusBeforeDownload);
             break;
 
         default:

@@ -143,6 +143,9 @@ private:
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback() override;
     void handleProgressEvent (const juce::String& text);
+
+    /** The status bar's text before a download showed its speed there; put back at its end. */
+    juce::String statusBeforeDownload;
     void answerQuestion (int jobNumber, const juce::String& text);
     void dismissQuestion();
 

@@ -69,13 +69,13 @@ void JobThread::sendMessage (void* context, Session& session, const juce::String
 }
 
 void JobThread::sendProgress (int phase, void* context, void* session, const juce::String& destinationPath,
-                              float downloaded, float totalSize, double elapsed)
+                              float downloaded, float totalSize, double elapsed, double bytesPerSecond)
 {
     if (context == nullptr || session == nullptr || static_cast<Session*> (session)->getListenerKind() == mainController)
         return;
 
     static_cast<juce::ActionBroadcaster*> (context)->sendActionMessage (
-        ProgressEvent::make (phase, destinationPath, downloaded, totalSize, elapsed));
+        ProgressEvent::make (phase, destinationPath, downloaded, totalSize, elapsed, bytesPerSecond));
 }
 
 //==============================================================================

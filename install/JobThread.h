@@ -53,7 +53,7 @@ public:
     /** The progress callback of a job's downloads: a progress event to the context (never for
         listener kind 4). */
     static void sendProgress (int phase, void* messageContext, void* session, const juce::String& destinationPath,
-                              float downloaded, float totalSize, double elapsed);
+                              float downloaded, float totalSize, double elapsed, double bytesPerSecond);
 
     int getListenerKind() const noexcept        { return listenerKind; }
     int getJobNumber() const noexcept           { return jobNumber; }

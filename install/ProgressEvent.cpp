@@ -15,14 +15,15 @@ namespace
 }
 
 juce::String ProgressEvent::make (int phase, const juce::String& destinationPath,
-                                  float size, float totalSize, double elapsed)
+                                  float size, float totalSize, double elapsed, double rate)
 {
     // Windows paths hold no quotes; the escape keeps the line valid JSON whatever comes.
     return "{\"phase\":" + juce::String (phase)
          + ",\"filename\":\"" + InstallQueue::quoteValue (destinationPath.replaceCharacter ('\\', '/'))
          + "\",\"size\":" + number (size)
          + ",\"totalsize\":" + number (totalSize)
-         + ",\"elapsed\":" + number (elapsed) + "}";
+         + ",\"elapsed\":" + number (elapsed)
+         + ",\"rate\":" + number (std::round (juce::jmax (0.0, rate))) + "}";
 }
 
 bool ProgressEvent::parse (const juce::String& text, ProgressEvent& event)
@@ -40,6 +41,7 @@ bool ProgressEvent::parse (const juce::String& text, ProgressEvent& event)
     event.size = (double) parsed["size"];
     event.totalSize = (double) parsed["totalsize"];
     event.elapsed = (double) parsed["elapsed"];
+    event.rate = parsed.hasProperty ("rate") ? juce::jmax (0.0, (double) parsed["rate"]) : 0.0;
     return true;
 }
 
@@ -52,4 +54,37 @@ juce::String ProgressEvent::getSizeText() const
 double ProgressEvent::getPercent() const
 {
     return totalSize > 0.0 ? size * 100.0 / totalSize : 0.0;
+}
+
+juce::String ProgressEvent::getRateText() const
+{
+    // Below a byte a second nothing moves that a person could wait for.
+    if (! (rate >= 1.0) || ! std::isfinite (rate))
+        return {};
+
+    const auto megabytes = rate / 1048576.0;
+    auto text = megabytes >= 1.0 ? juce::String (megabytes, 1) + " MB/s"
+                                 : juce::String (juce::jmax (1.0, std::round (rate / 1024.0)), 0) + " KB/s";
+
+    const auto left = totalSize - size;
+
+    if (totalSize <= 0.0 || left < 0.0)
+        return text;
+
+    const auto seconds = left / rate;
+
+    if (seconds < 60.0)
+        text << " - " << juce::String ((int) std::ceil (juce::jmax (1.0, seconds))) << " s left";
+    else if (seconds < 3600.0)
+        text << " - " << juce::String ((int) std::round (seconds / 60.0)) << " min left";
+    else if (seconds < 100.0 * 3600.0)
+        text << " - " << juce::String ((int) (seconds / 3600.0)) << " h " << juce::String (((int) seconds % 3600) / 60) << " min left";
+
+    return text;
+}
+
+juce::String ProgressEvent::getProgressText() const
+{
+    auto rateText = getRateText();
+    return rateText.isEmpty() ? getSizeText() : getSizeText() + " - " + rateText;
 }

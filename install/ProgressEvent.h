@@ -4,8 +4,9 @@
 
 /**
     A download's progress as one line of JSON, the way a job reports it to the object that
-    started it: {"phase":1,"filename":"c:/Stage/...","size":...,"totalsize":...,"elapsed":...}.
-    The members come in that order, without spaces; the path is written with forward slashes.
+    started it: {"phase":1,"filename":"c:/Stage/...","size":...,"totalsize":...,"elapsed":...,
+    "rate":...}. The members come in that order, without spaces; the path is written with
+    forward slashes. An event without "rate" reads as one whose speed is unknown.
 */
 struct ProgressEvent
 {
@@ -14,10 +15,11 @@ struct ProgressEvent
     double size = 0.0;          /**< bytes of the job downloaded so far */
     double totalSize = 0.0;     /**< the job's total bytes */
     double elapsed = 0.0;       /**< milliseconds; meaningful in phases 2 to 4 */
+    double rate = 0.0;          /**< bytes per second over the last few seconds; 0: unknown */
 
     /** The event's text. */
     static juce::String make (int phase, const juce::String& destinationPath,
-                              float size, float totalSize, double elapsed);
+                              float size, float totalSize, double elapsed, double rate = 0.0);
 
     /** True for a text that is a progress event rather than a question (it starts with "{"). */
     static bool isProgressEvent (const juce::String& text)     { return text.startsWithChar ('{'); }
@@ -27,6 +29,14 @@ struct ProgressEvent
 
     /** "A of B MB": the sizes in MiB, each rounded to a whole number. */
     juce::String getSizeText() const;
+
+    /** The speed and the time left ("8.4 MB/s - 1 min left"); empty while the speed is
+        unknown, the speed alone when the total is. */
+    juce::String getRateText() const;
+
+    /** The size text and, when known, the speed and time left:
+        "12 of 480 MB - 8.4 MB/s - 1 min left". */
+    juce::String getProgressText() const;
 
     /** size × 100 ÷ totalsize, 0 when the total is unknown. */
     double getPercent() const;

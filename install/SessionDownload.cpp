@@ -10,6 +10,9 @@ namespace
 {
     constexpr float bytesPerMegabyte = 1024.0f * 1024.0f;
 
+    /** What a try must bring of an archive not to count as a failed one. */
+    constexpr juce::int64 progressBytes = 1024 * 1024;
+
     /** The last element of a path, without its extension. */
     juce::String baseNameOf (const juce::String& path)
     {
@@ -276,6 +279,7 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
             juce::StringArray providers { item.providerAddress };
             bool succeeded = false;
             int errorCode = 0;
+            juce::int64 furthest = 0;
 
             for (int i = 0; i < providers.size() && ! succeeded; ++i)
             {
@@ -293,6 +297,8 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
                 log ("Provider address: " + providers[i]);
 
+                // Three tries per provider; a try that took the file further than any before by
+                // at least progressBytes (the line dropped, the rest follows) is no failed try.
                 for (int attempt = 0; attempt < 3 && ! succeeded; ++attempt)
                 {
                     auto before = downloadedBytes;
@@ -306,15 +312,28 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                         break;
                     }
 
+                    juce::int64 fileLength = 0;
+
                     {
+                        // A file that broke off continues where it stopped, from this provider
+                        // or another one of the same archive.
+                        URLDownloadThread::Resume resume { true, providers };
                         URLDownloadThread download ("download", messageContext, this, providers[i], archive,
                                                     progressCallback, totalBytes, &downloadedBytes,
                                                     workerThread, &success, &errorCode,
-                                                    maximumArchiveBytes (item.packedSize));
+                                                    maximumArchiveBytes (item.packedSize), resume);
                         transfers.waitFor (download, TransferRunner::WaitForm::block);
+
+                        if (download.getStartOffset() > 0)
+                            log ("Download continued from byte " + juce::String (download.getStartOffset()));
+
+                        if (download.getStartOverReason().isNotEmpty())
+                            log ("Download started over: " + download.getStartOverReason());
 
                         if (! success && download.getFailure().isNotEmpty())
                             log ("Download error: " + download.getFailure());
+
+                        fileLength = download.getFileLength();
                     }
 
                     // A cancelled download reports success without a file.
@@ -331,6 +350,13 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                     else
                     {
                         downloadedBytes = before;
+
+                        if (fileLength >= furthest + progressBytes && errorCode == 0)
+                        {
+                            log ("Download broke off at byte " + juce::String (fileLength) + " - trying again");
+                            furthest = fileLength;
+                            --attempt;
+                        }
                     }
                 }
 

@@ -6,6 +6,7 @@
 #include "install/JobJournal.h"
 #include "install/PathGuard.h"
 #include "platform/CheckedFile.h"
+#include "server/PartialDownload.h"
 #include "platform/KnownFolders.h"
 #include "platform/WinePaths.h"
 
@@ -186,8 +187,8 @@ void Session::purgeStageArea (bool partialDownloadsToo)
     auto resourcesName = settings->uuid + "VST3Resources";
 
     // A download writes its archive as packedId + ".tmp" in the package folder (stage area,
-    // item kind, item id) and renames it once complete; the program's temporary folder is not
-    // a package folder.
+    // item kind, item id), with a ".resume" record beside it while it can be continued, and
+    // renames it once complete; the program's temporary folder is not a package folder.
     auto temporaryFolder = WinePaths::toHost (settings->getTemporaryFolder());
 
     auto isWorkFolder = [&prefix] (const juce::File& folder)
@@ -208,13 +209,31 @@ void Session::purgeStageArea (bool partialDownloadsToo)
                 for (auto& leftover : PathGuard::listTree (entry))
                     leftover.deleteFile();
         }
-        else if (partialDownloadsToo && entry.hasFileExtension ("tmp"))
+        else if (partialDownloadsToo && (entry.hasFileExtension ("tmp;resume") || CheckedFile::isTemporaryName (entry.getFileName())))
         {
             auto packageFolder = entry.getParentDirectory();
 
-            if (packageFolder.getParentDirectory().getParentDirectory() == stageArea
-                 && ! packageFolder.isAChildOf (temporaryFolder))
+            if (packageFolder.getParentDirectory().getParentDirectory() != stageArea
+                 || packageFolder.isAChildOf (temporaryFolder))
+                continue;
+
+            // A download that can be continued stays, with its record, for the next job (a
+            // record's own temporary file, left by a kill while it was written, goes).
+            auto partial = entry.withFileExtension (".tmp");
+
+            if (CheckedFile::isTemporaryName (entry.getFileName()))
+            {
                 entry.deleteFile();
+                continue;
+            }
+
+            PartialDownload::Record record;
+
+            if (PartialDownload::readRecord (PartialDownload::recordFileFor (partial), record)
+                 && partial.existsAsFile() && partial.getSize() >= record.synced)
+                continue;
+
+            entry.deleteFile();
         }
     }
 }

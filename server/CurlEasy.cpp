@@ -1,6 +1,7 @@
 #include "CurlEasy.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -405,4 +406,16 @@ juce::String CurlEasy::getErrorText() const
         return "no transfer handle";
 
     return errorBuffer[0] != 0 ? juce::String (errorBuffer) : juce::String (curl_easy_strerror (result));
+}
+
+juce::String CurlEasy::getResponseHeader (const char* name) const
+{
+    curl_header* header = nullptr;
+
+    // The last request of the transfer: a redirect's hop is a transfer of its own here.
+    if (handle == nullptr || curl_easy_header (handle, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK
+         || header == nullptr || header->value == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (header->value, (int) juce::jmin ((size_t) 4096, strlen (header->value))).trim();
 }

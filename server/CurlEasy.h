@@ -76,6 +76,10 @@ public:
     /** After perform: the length the final answer declared, -1 when it declared none. */
     juce::int64 getDeclaredLength() const;
 
+    /** The value of a header of the latest answer, also while its body arrives (in the
+        receiver); empty when it has none. */
+    juce::String getResponseHeader (const char* name) const;
+
     /** After perform: curl's text for the outcome, or the refusal, for diagnostics. */
     juce::String getErrorText() const;
 

@@ -1,21 +1,31 @@
 #pragma once
 
 #include "TransferThread.h"
+#include "TransferRate.h"
 #include <atomic>
 
 /**
     One GET whose body is streamed into a file, run once by a transfer worker, with a
     progress report every second and a cancel check.
 
-    The body goes to the destination with its extension replaced by ".tmp", 256 KiB at a time
-    through a 32 KiB write buffer, and is copied onto the destination only when it is complete:
-    the server declared a length, exactly that many bytes arrived and the temporary file holds
-    them all. The temporary file never survives the thread.
+    The body goes to the destination with its extension replaced by ".tmp" (see
+    PartialDownload), 256 KiB at a time through a 32 KiB write buffer, and is moved onto the
+    destination only when it is complete: the server declared a length, exactly that many bytes
+    are in the file and nothing failed to be written.
+
+    A resumable download that breaks off (the network, a stall, a stop, the program ended)
+    keeps its temporary file and a record of it; the next download of the same destination
+    asks only for the rest (Range with If-Range), from the same address or from one of the
+    addresses said to serve the same file. An answer that can't be appended (a 200, another
+    validator, a wrong Content-Range) starts the file again from its first byte, in the same
+    download. Without resume the temporary file never survives the thread.
 
     An answer that can never be complete is not written out: the download stops as soon as the
     answer declares no length, or declares or delivers more than the most the requester expects
-    (maximumBytes). Providers may redirect (content delivery networks do), but only from http to
-    http or https and from https to https, at most 5 times (see CurlEasy).
+    (maximumBytes). An answer with an error status is never written. Providers may redirect
+    (content delivery networks do), but only from http to http or https and from https to
+    https, at most 5 times (see CurlEasy). Proxies are libcurl's: http_proxy, https_proxy and
+    no_proxy (and their upper-case forms) from the environment.
 
     The download stops as soon as the cancel source (the requester's worker thread) has been
     asked to exit. A cancelled download leaves the success flag true but produces no file; the
@@ -38,11 +48,22 @@ public:
     };
 
     /** Called with (phase, context 1, context 2, destination path, downloaded, total size,
-        elapsed milliseconds). Phase-1 reports come from a timer thread, all others from the
-        download thread; elapsed means something only in phases 2, 3 and 4. */
+        elapsed milliseconds, bytes per second). Phase-1 reports come from a timer thread, all
+        others from the download thread; elapsed means something only in phases 2, 3 and 4; the
+        speed is averaged over the last few seconds, 0 while unknown. */
     using ProgressCallback = void (*) (int phase, void* context1, void* context2,
                                        const juce::String& destinationPath,
-                                       float downloaded, float totalSize, double elapsed);
+                                       float downloaded, float totalSize, double elapsed,
+                                       double bytesPerSecond);
+
+    /** Whether a download may continue a file an earlier one left. */
+    struct Resume
+    {
+        bool enabled;           // false when the Resume is value-initialised ({})
+
+        /** Other addresses that serve the same file (the providers of one archive). */
+        juce::StringArray sameFileAddresses;
+    };
 
     /** Starts the download.
 
@@ -52,15 +73,28 @@ public:
         @param successFlag    receives the outcome; must outlive the thread
         @param errorCode      set to 1 when the file could not be written; must outlive the thread
         @param maximumBytes   the most the file may hold (-1: no bound but the declared length)
+        @param resume         whether the file survives a break-off for the next download
     */
     URLDownloadThread (const juce::String& threadName, void* context1, void* context2,
                        const juce::String& url, const juce::String& destinationPath,
                        ProgressCallback progressCallback, float totalSize, float* progressValue,
                        juce::Thread* cancelSource, bool* successFlag, int* errorCode,
-                       juce::int64 maximumBytes = -1);
+                       juce::int64 maximumBytes = -1, Resume resume = {});
 
     /** Asks the transfer to stop and waits for it to end. */
     ~URLDownloadThread() override;
+
+    /** After the end: the byte the download started from (what an earlier one left). */
+    juce::int64 getStartOffset() const noexcept      { return startOffset; }
+
+    /** Body bytes this download received and wrote, whatever became of them. */
+    juce::int64 getBytesReceived() const noexcept    { return bytesReceived.load(); }
+
+    /** After the end: the bytes the temporary file holds (0 when it was removed or completed). */
+    juce::int64 getFileLength() const noexcept      { return fileLength; }
+
+    /** After the end: why a kept file was not continued (empty when it was, or there was none). */
+    const juce::String& getStartOverReason() const noexcept    { return startOverReason; }
 
     static constexpr int copyStepBytes = 262144;
     static constexpr int writeBufferBytes = 32768;
@@ -73,6 +107,12 @@ private:
     void report (int phase, double elapsed);
 
     std::atomic<float> downloaded { 0.0f };
+    std::atomic<juce::int64> bytesReceived { 0 };
+    std::atomic<double> bytesPerSecond { 0.0 };
+    TransferRate rate;            // used by the timer thread only
+    juce::int64 startOffset = 0, fileLength = 0;
+    juce::String startOverReason;
+    const Resume resume;
     const juce::String url;
     const juce::String destinationPath;
     const float totalSize;

@@ -15,6 +15,58 @@ using namespace juce;
 namespace
 {
     String toJuce (const std::string& s)        { return String::fromUTF8 (s.data(), (int) s.size()); }
+
+    /** An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT". */
+    String httpDate (Time t)
+    {
+        const auto seconds = (std::time_t) (t.toMilliseconds() / 1000);
+        std::tm parts {};
+        gmtime_r (&seconds, &parts);
+        char text[64] = {};
+        std::strftime (text, sizeof (text), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        return text;
+    }
+
+    enum class RangeRequest { satisfiable, unsatisfiable, ignored };
+
+    /** One byte range of a file of the given length: "bytes=a-", "bytes=a-b" or "bytes=-n".
+        Several ranges, or what can't be read, are ignored (the whole file is sent). */
+    RangeRequest parseByteRange (const String& header, int64 length, int64& from, int64& to)
+    {
+        auto spec = header.trim();
+
+        if (! spec.startsWithIgnoreCase ("bytes=") || spec.containsChar (','))
+            return RangeRequest::ignored;
+
+        spec = spec.substring (6).trim();
+        auto a = spec.upToFirstOccurrenceOf ("-", false, false).trim();
+        auto b = spec.fromFirstOccurrenceOf ("-", false, false).trim();
+
+        auto isCount = [] (const String& t) { return t.isNotEmpty() && t.length() <= 18 && t.containsOnly ("0123456789"); };
+
+        if (! spec.containsChar ('-') || (a.isNotEmpty() && ! isCount (a)) || (b.isNotEmpty() && ! isCount (b)) || (a.isEmpty() && b.isEmpty()))
+            return RangeRequest::ignored;
+
+        if (a.isEmpty())
+        {
+            const auto suffix = b.getLargeIntValue();
+
+            if (suffix == 0 || length == 0)
+                return RangeRequest::unsatisfiable;
+
+            from = jmax ((int64) 0, length - suffix);
+            to = length - 1;
+            return RangeRequest::satisfiable;
+        }
+
+        from = a.getLargeIntValue();
+        to = b.isEmpty() ? length - 1 : jmin (b.getLargeIntValue(), length - 1);
+
+        if (b.isNotEmpty() && b.getLargeIntValue() < from)
+            return RangeRequest::ignored;
+
+        return from < length ? RangeRequest::satisfiable : RangeRequest::unsatisfiable;
+    }
     std::string toStd (const String& s)         { return s.toStdString(); }
 
     const char* faultName (StoreServer::AnswerFault f)
@@ -65,7 +117,10 @@ namespace
             { "corruptZipCutShort", StoreServer::ProviderFault::corruptZipCutShort },
             { "slow",               StoreServer::ProviderFault::slow },
             { "paced",              StoreServer::ProviderFault::paced },
-            { "stall",              StoreServer::ProviderFault::stall }
+            { "stall",              StoreServer::ProviderFault::stall },
+            { "dropAfter",          StoreServer::ProviderFault::dropAfter },
+            { "rangeIgnored",       StoreServer::ProviderFault::rangeIgnored },
+            { "changedFile",        StoreServer::ProviderFault::changedFile }
         };
 
         for (auto& n : names)
@@ -341,6 +396,24 @@ void StoreServer::Impl::handleMedia (const httplib::Request& req, httplib::Respo
                      file.hasFileExtension ("jpg;jpeg") ? "image/jpeg" : "image/png");
 }
 
+StoreServer::Impl::RangeFaults StoreServer::Impl::rangeFaultsFor (const String& path)
+{
+    std::lock_guard<std::mutex> g (lock);
+    RangeFaults all;
+
+    for (auto& [name, r] : rangeFaults)
+    {
+        if (path.contains (name))
+        {
+            all.dropAfter = r.dropAfter > 0 ? r.dropAfter : all.dropAfter;
+            all.rangeIgnored = all.rangeIgnored || r.rangeIgnored;
+            all.changedFile = all.changedFile || r.changedFile;
+        }
+    }
+
+    return all;
+}
+
 StoreServer::ProviderFault StoreServer::Impl::providerFaultFor (const String& path)
 {
     std::lock_guard<std::mutex> g (lock);
@@ -387,7 +460,7 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
 
     // Archives are streamed from disk in pieces, never held whole.
     auto stream = std::make_shared<FileInputStream> (file);
-    const auto length = (size_t) stream->getTotalLength();
+    const auto fileLength = (size_t) stream->getTotalLength();
 
     if (stream->failedToOpen())
     {
@@ -396,23 +469,99 @@ void StoreServer::Impl::handleProvider (const httplib::Request& req, httplib::Re
         return;
     }
 
-    // Sends the next piece of the file from offset on (at most pieceBytes), of its first limit
-    // bytes (the whole file when limit is 0).
-    auto sendFrom = [stream, length] (size_t offset, size_t limit, httplib::DataSink& sink,
-                                      size_t pieceBytes = (size_t) streamPieceBytes)
+    // Ranges are answered here (If-Range, the faults), never by the HTTP library on its own.
+    const auto range = rangeFaultsFor (path);
+    const auto rangeHeader = req.get_header_value ("Range");
+    const_cast<httplib::Request&> (req).ranges.clear();
+
+    const auto modified = file.getLastModificationTime();
+    auto etag = "\"" + String::toHexString ((int64) fileLength) + "-" + String::toHexString (modified.toMilliseconds());
+
+    if (range.changedFile)
     {
-        const auto end = limit > 0 ? jmin (length, limit) : length;
+        std::lock_guard<std::mutex> g (lock);
+        etag << "-" << String (++fileChanges);
+    }
+
+    etag << "\"";
+    const auto lastModified = httpDate (modified);
+    res.set_header ("ETag", toStd (etag));
+    res.set_header ("Last-Modified", toStd (lastModified));
+    res.set_header ("Accept-Ranges", "bytes");
+
+    size_t first = 0, last = fileLength > 0 ? fileLength - 1 : 0;
+    bool partial = false;
+
+    if (! rangeHeader.empty() && ! range.rangeIgnored && fault != ProviderFault::noContentLength)
+    {
+        const auto ifRange = toJuce (req.get_header_value ("If-Range")).trim();
+        const bool current = ifRange.isEmpty() || ifRange == etag || ifRange == lastModified;
+        int64 from = 0, to = 0;
+
+        switch (parseByteRange (toJuce (rangeHeader), (int64) fileLength, from, to))
+        {
+            case RangeRequest::satisfiable:
+                if (current)
+                {
+                    partial = true;
+                    first = (size_t) from;
+                    last = (size_t) to;
+                }
+                break;
+
+            case RangeRequest::unsatisfiable:
+                if (current)
+                {
+                    res.status = 416;
+                    res.set_header ("Content-Range", "bytes */" + std::to_string (fileLength));
+                    res.set_content ("<html><body>416 Range Not Satisfiable</body></html>", "text/html");
+                    return;
+                }
+                break;
+
+            case RangeRequest::ignored:
+                break;
+        }
+    }
+
+    const auto bodyLength = fileLength == 0 ? (size_t) 0 : last - first + 1;
+
+    if (partial)
+    {
+        res.status = 206;
+        res.set_header ("Content-Range", "bytes " + std::to_string (first) + "-" + std::to_string (last) + "/" + std::to_string (fileLength));
+    }
+
+    auto* sent = &providerBytesSent;
+    const auto dropAfter = (size_t) range.dropAfter;
+
+    // Sends the next piece of the body from offset on (at most pieceBytes), of its first limit
+    // bytes (the whole body when limit is 0); dropAfter cuts every answer short.
+    auto sendFrom = [stream, first, bodyLength, sent, dropAfter] (size_t offset, size_t limit, httplib::DataSink& sink,
+                                                                    size_t pieceBytes = (size_t) streamPieceBytes)
+    {
+        auto end = limit > 0 ? jmin (bodyLength, limit) : bodyLength;
+
+        if (dropAfter > 0)
+            end = jmin (end, dropAfter);
 
         if (offset >= end)
             return false;
 
-        if ((size_t) stream->getPosition() != offset && ! stream->setPosition ((int64) offset))
+        if ((size_t) stream->getPosition() != first + offset && ! stream->setPosition ((int64) (first + offset)))
             return false;
 
         HeapBlock<char> piece (pieceBytes);
         auto read = stream->read (piece.get(), (int) jmin (pieceBytes, end - offset));
-        return read > 0 && sink.write (piece.get(), (size_t) read);
+
+        if (read <= 0 || ! sink.write (piece.get(), (size_t) read))
+            return false;
+
+        *sent += read;
+        return true;
     };
+
+    const auto length = bodyLength;   // the faults below shape the body
 
     switch (fault)
     {
@@ -566,7 +715,7 @@ void StoreServer::Impl::handleControl (const httplib::Request& req, httplib::Res
             return fail ("providerFault needs \"provider\" and a known \"fault\"");
 
         g.unlock();
-        owner->setProviderFault (body["provider"].toString(), f);
+        owner->setProviderFault (body["provider"].toString(), f, (int64) body["bytes"]);
         g.lock();
     }
     else if (action == "abuse")
@@ -777,10 +926,24 @@ void StoreServer::setAnswerFault (const String& pathSuffix, AnswerFault fault, c
         faults.add ({ pathSuffix, { fault, code } });
 }
 
-void StoreServer::setProviderFault (const String& providerName, ProviderFault fault)
+void StoreServer::setProviderFault (const String& providerName, ProviderFault fault, int64 bytes)
 {
     std::lock_guard<std::mutex> g (impl->lock);
     auto& faults = impl->providerFaults;
+
+    if (fault == ProviderFault::none)
+        impl->rangeFaults.erase (providerName);
+
+    if (fault == ProviderFault::dropAfter || fault == ProviderFault::rangeIgnored || fault == ProviderFault::changedFile)
+    {
+        auto& r = impl->rangeFaults[providerName];
+
+        if (fault == ProviderFault::dropAfter)     r.dropAfter = jmax ((int64) 0, bytes);
+        if (fault == ProviderFault::rangeIgnored)  r.rangeIgnored = true;
+        if (fault == ProviderFault::changedFile)   r.changedFile = true;
+
+        return;
+    }
 
     for (int i = faults.size(); --i >= 0;)
         if (faults.getReference (i).first == providerName)
@@ -788,6 +951,16 @@ void StoreServer::setProviderFault (const String& providerName, ProviderFault fa
 
     if (fault != ProviderFault::none)
         faults.add ({ providerName, fault });
+}
+
+int64 StoreServer::getProviderBytesSent() const
+{
+    return impl->providerBytesSent.load();
+}
+
+void StoreServer::resetProviderBytesSent()
+{
+    impl->providerBytesSent = 0;
 }
 
 void StoreServer::setDelay (int milliseconds)
@@ -809,6 +982,7 @@ void StoreServer::resetFaults()
     impl->expireNext = false;
     impl->answerFaults.clear();
     impl->providerFaults.clear();
+    impl->rangeFaults.clear();
     impl->abuses.clear();
     impl->delayMs = 0;
     impl->extraPurchased = 0;

@@ -47,8 +47,15 @@ public:
         corruptZipCutShort,   /**< a readable archive whose first deflated entry's data is cut short */
         slow,                 /**< sends the archive at about 20 KiB a second */
         paced,                /**< sends any archive in about 3 seconds, in 40 pieces */
-        stall                 /**< sends the first piece, then nothing while the fault stays on
+        stall,                /**< sends the first piece, then nothing while the fault stays on
                                    (at most a minute); then drops the connection */
+
+        // These three add to a provider's other faults (none switches them all off):
+        dropAfter,            /**< every answer closes the connection after the given number of
+                                   body bytes */
+        rangeIgnored,         /**< answers 200 with the whole file to a Range request */
+        changedFile           /**< a new ETag on every answer, as if the file changed between
+                                   attempts (If-Range then never matches) */
     };
 
     /** What a hostile or broken server does instead of answering; for any request (store
@@ -97,8 +104,13 @@ public:
         and is the whole body for cannedText). */
     void setAnswerFault (const juce::String& pathSuffix, AnswerFault fault, const juce::String& code = {});
 
-    /** Downloads from providers whose path contains providerName get the fault. */
-    void setProviderFault (const juce::String& providerName, ProviderFault fault);
+    /** Downloads from providers whose path contains providerName get the fault; bytes is the
+        count of dropAfter. */
+    void setProviderFault (const juce::String& providerName, ProviderFault fault, juce::int64 bytes = 0);
+
+    /** The body bytes the providers have sent since the store started (or the last reset). */
+    juce::int64 getProviderBytesSent() const;
+    void resetProviderBytesSent();
 
     /** Requests whose path contains pathPart get the abuse (target is redirect's Location). */
     void setAbuse (const juce::String& pathPart, Abuse abuse, const juce::String& target = {});

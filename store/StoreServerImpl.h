@@ -91,6 +91,18 @@ struct StoreServer::Impl
     bool expireNext = false;
     juce::Array<std::pair<juce::String, Fault>> answerFaults;
     juce::Array<std::pair<juce::String, ProviderFault>> providerFaults;
+
+    /** The faults that add to a provider's others. */
+    struct RangeFaults
+    {
+        juce::int64 dropAfter = 0;
+        bool rangeIgnored = false;
+        bool changedFile = false;
+    };
+
+    std::map<juce::String, RangeFaults> rangeFaults;
+    int fileChanges = 0;
+    std::atomic<juce::int64> providerBytesSent { 0 };
     juce::Array<std::pair<juce::String, std::pair<Abuse, juce::String>>> abuses;
     int delayMs = 0;
     int extraPurchased = 0;
@@ -106,6 +118,8 @@ struct StoreServer::Impl
     void handleProvider (const httplib::Request&, httplib::Response&);
     /** The fault switched on for a provider path (the last one whose name it contains). */
     ProviderFault providerFaultFor (const juce::String& path);
+    /** The range faults of every provider whose name the path contains, together. */
+    RangeFaults rangeFaultsFor (const juce::String& path);
     void handleControl (const httplib::Request&, httplib::Response&);
 
     // Abuses (StoreServerAbuse.cpp)

@@ -142,7 +142,7 @@ void ProductInfoActionBox::progressEventReceived (const ProgressEvent& e)
         case 2:
             progressBar.setVisible (true);
             progressBar.setPercent (e.getPercent());
-            statusText = e.getSizeText();
+            statusText = e.getProgressText();
             break;
 
         case 3:

@@ -174,7 +174,7 @@ void PurchasedProductStrip::progressEventReceived (const ProgressEvent& event)
         case 2:
             downloadBar.setVisible (true);
             downloadBar.setPercent (event.getPercent());
-            statusText = event.getSizeText();
+            statusText = event.getProgressText();
             break;
 
         case 3:

@@ -432,7 +432,7 @@ void UpdatesProductStrip::progressEventReceived (const ProgressEvent& event)
     {
         downloadBar.setVisible (true);
         downloadBar.setPercent (event.getPercent());
-        statusText = event.getSizeText() + " ";
+        statusText = event.getProgressText() + " ";
     }
     else if (event.phase == 3 || event.phase == 4)
     {

@@ -5,8 +5,8 @@
     with one archive of the given size at its primary provider, then
     fetches it with `curl -s -o FILE` followed by `sync FILE` (a URLDownloadThread flushes its file
     to disk before the rename, so the reference does too) and with a URLDownloadThread into fresh
-    files, in interleaved rounds, checks that both copies are whole, and prints the medians and
-    the ratio of the throughputs.
+    files, plain and resumable (its file synced and recorded every few megabytes), in interleaved
+    rounds, checks that every copy is whole, and prints the medians and the ratios.
     Run: build/bin/download_bench [megabytes, default 128] [rounds, default 5]
 */
 
@@ -79,7 +79,7 @@ int main (int argc, char** argv)
     auto url = store.getBaseAddress() + "/providers/primary/big.zip";
     std::printf ("downloading %d MB from %s\n", megabytes, url.toRawUTF8());
 
-    std::vector<double> curlTimes, ourTimes;
+    std::vector<double> curlTimes, ourTimes, resumableTimes;
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -110,6 +110,22 @@ int main (int argc, char** argv)
             thread.waitUntilEnded();
         }));
 
+        // the same with the file kept for a resume: synced and recorded every few megabytes
+        auto resumableFile = root.getChildFile ("resumable.zip");
+        resumableFile.deleteFile();
+        bool resumableSuccess = false;
+        float resumableProgress = 0.0f;
+
+        resumableTimes.push_back (timeMs ([&]
+        {
+            URLDownloadThread thread ("download", nullptr, nullptr, url, resumableFile.getFullPathName(),
+                                      nullptr, (float) data.getSize(), &resumableProgress, nullptr, &resumableSuccess,
+                                      &errorCode, -1, URLDownloadThread::Resume { true, {} });
+            thread.waitUntilEnded();
+        }));
+
+        success = success && resumableSuccess && resumableFile.getSize() == ourFile.getSize();
+
         if (! success || ourFile.getSize() != (juce::int64) data.getSize() || curlFile.getSize() != ourFile.getSize())
         {
             std::printf ("a download was incomplete (ours %s, %lld bytes; curl %lld bytes)\n",
@@ -120,11 +136,13 @@ int main (int argc, char** argv)
 
     store.stop();
 
-    auto curlMs = median (curlTimes), ourMs = median (ourTimes);
+    auto curlMs = median (curlTimes), ourMs = median (ourTimes), resumableMs = median (resumableTimes);
     auto rate = [megabytes] (double ms) { return megabytes / (ms / 1000.0); };
     std::printf ("curl -s -o, sync:         %8.1f ms  %7.1f MB/s\n", curlMs, rate (curlMs));
     std::printf ("URLDownloadThread:        %8.1f ms  %7.1f MB/s\n", ourMs, rate (ourMs));
+    std::printf ("resumable (synced, 8 MiB):%8.1f ms  %7.1f MB/s\n", resumableMs, rate (resumableMs));
     std::printf ("ratio throughput URLDownloadThread / curl: %.2f\n", curlMs / ourMs);
+    std::printf ("ratio throughput resumable / curl: %.2f\n", curlMs / resumableMs);
     std::printf ("medians of %d interleaved rounds\n", rounds);
 
     root.deleteRecursively();

@@ -13,6 +13,7 @@
 #include "app/OrvelantMainProgressBar.h"
 #include "install/JobStarter.h"
 #include "platform/WinePaths.h"
+#include "server/PartialDownload.h"
 #include "server/StatusTable.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
@@ -215,7 +216,8 @@ namespace FaultMatrix
             return state;
         }
 
-        /** What an ended job must not leave in the stage area: work folders and partial downloads. */
+        /** What an ended job must not leave in the stage area: work folders and partial downloads
+            (but for one kept to be continued, its record beside it). */
         StringArray stageLeftovers()
         {
             StringArray found;
@@ -224,6 +226,10 @@ namespace FaultMatrix
             for (auto& f : stage.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
             {
                 auto name = f.getFileName();
+                PartialDownload::Record record;
+
+                if (name.endsWithIgnoreCase (".tmp") && PartialDownload::readRecord (PartialDownload::recordFileFor (f), record))
+                    continue;
 
                 if ((f.isDirectory() && name.startsWithIgnoreCase ("temp") && name.substring (4).containsOnly ("0123456789"))
                      || name.endsWithIgnoreCase (".tmp"))

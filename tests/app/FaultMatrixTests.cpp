@@ -593,8 +593,10 @@ TEST_F (FaultMatrixTest, StalledDownloadIsStoppedByTheUserPromptlyAndLeavesNothi
     EXPECT_EQ (differences (before, diskState()), StringArray());
     EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
     EXPECT_FALSE (fm.getChildFile ("Stage/S3LIB/S3-HARP/S3-HARP-3.1.zip").exists());
+    EXPECT_TRUE (fm.getChildFile ("Stage/S3LIB/S3-HARP/S3-HARP-3.1.resume").existsAsFile()) << "what came is kept to be continued";
 
     expectInstallWorks();
+    EXPECT_TRUE (logText().contains ("Download continued from byte 2048")) << logText();
     expectUsable();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MainContentComponent.h"
 #include "app/OrvelantApplication.h"
+#include "app/OrvelantMainProgressBar.h"
 #include "install/JobQueue.h"
 #include "install/JobThread.h"
 #include "install/ProgressEvent.h"
@@ -252,6 +253,13 @@ TEST_F (PurchasedViewTest, ProgressEventsMoveTheBarAndTheStatusLine)
     EXPECT_DOUBLE_EQ (raven.getDownloadBar().getPercent(), 50.0);
     EXPECT_EQ (raven.getStatusText(), "5 of 10 MB");
 
+    // with a speed: the time left follows
+    raven.getJobChannel().sendActionMessage (ProgressEvent::make (1, "c:\\PV\\Stage\\a.zip", 5.0f * 1048576.0f, 10.0f * 1048576.0f, 0.0, 1048576.0));
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getStatusText() != "5 of 10 MB"; }));
+    EXPECT_EQ (raven.getStatusText(), "5 of 10 MB - 1.0 MB/s - 5 s left");
+    raven.getJobChannel().sendActionMessage (ProgressEvent::make (1, "c:\\PV\\Stage\\a.zip", 5.0f * 1048576.0f, 10.0f * 1048576.0f, 0.0));
+    ASSERT_TRUE (dispatchUntil ([&] { return raven.getStatusText() == "5 of 10 MB"; })) << "an unknown speed is not shown";
+
     // a cancelled or failed download hides the bar and keeps the line
     for (auto phase : { 3, 4 })
     {
@@ -286,10 +294,13 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
     EXPECT_EQ (controller().getJobQueue().size(), 1);
 
-    // the bar moves with "A of B MB" while the engine's 6 MiB binary comes in
-    const std::regex megabytes ("[0-9]+ of [1-9][0-9]* MB");
+    // the bar moves with "A of B MB" while the engine's 6 MiB binary comes in, and once a
+    // second of it has come, the speed and the time left follow, in the strip and the status bar
+    const std::regex megabytes ("[0-9]+ of [1-9][0-9]* MB( - .*)?");
+    const std::regex withSpeed ("[0-9]+ of [1-9][0-9]* MB - [0-9.]+ [KM]B/s - [0-9]+ (s|min) left");
     std::set<int> percents;
     StringArray lines;
+    String statusBarText;
 
     ASSERT_TRUE (dispatchUntil ([&]
     {
@@ -301,8 +312,16 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
              && percents.insert (percent).second && percents.size() == 2)
             saveScreenshot ("purchased-install.png");
 
-        return percents.size() >= 2;
-    }, 60000)) << "the bar never moved over megabytes: " << lines.joinIntoString (", ");
+        if (statusBarText.isEmpty() && raven.getDownloadBar().isVisible() && std::regex_match (line.toStdString(), withSpeed))
+        {
+            statusBarText = controller().getStatusBar().getText();
+            saveScreenshot ("purchased-install-speed.png");
+        }
+
+        return percents.size() >= 2 && statusBarText.isNotEmpty();
+    }, 60000)) << "the bar never moved over megabytes with a speed: " << lines.joinIntoString (", ");
+
+    EXPECT_TRUE (statusBarText.contains ("B/s - ") && statusBarText.endsWith (" left")) << statusBarText;
 
     EXPECT_TRUE (raven.getDownloadBar().isHighlighted());
 

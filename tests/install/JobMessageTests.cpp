@@ -9,7 +9,7 @@ TEST (ProgressEventTest, IsOneLineOfJsonWithForwardSlashesAndReadsBack)
 {
     auto text = ProgressEvent::make (1, "c:\\Stage\\VELTA\\Raven 1.9.zip", 5242880.0f, 10485760.0f, 0.0);
     EXPECT_EQ (text, "{\"phase\":1,\"filename\":\"c:/Stage/VELTA/Raven 1.9.zip\",\"size\":5242880,"
-                     "\"totalsize\":10485760,\"elapsed\":0}");
+                     "\"totalsize\":10485760,\"elapsed\":0,\"rate\":0}");
 
     ProgressEvent event;
     ASSERT_TRUE (ProgressEvent::parse (text, event));
@@ -98,7 +98,7 @@ TEST (JobChannelTest, ProgressGoesToTheStarterButNeverFromTheAnalysis)
                        (int) JobThread::mainController })
     {
         session.setMessageContext (&channel, kind);
-        JobThread::sendProgress (1, &channel, &session, "c:\\Stage\\a.zip", 1.0f, 2.0f, 0.0);
+        JobThread::sendProgress (1, &channel, &session, "c:\\Stage\\a.zip", 1.0f, 2.0f, 0.0, 0.0);
     }
 
     // questions go to the context whatever its kind, framed with the asking job's number
@@ -110,7 +110,7 @@ TEST (JobChannelTest, ProgressGoesToTheStarterButNeverFromTheAnalysis)
     channel.removeActionListener (&received);
 
     ASSERT_EQ (received.messages.size(), 4) << received.messages.joinIntoString ("\n");
-    EXPECT_EQ (received.messages[0], "{\"phase\":1,\"filename\":\"c:/Stage/a.zip\",\"size\":1,\"totalsize\":2,\"elapsed\":0}");
+    EXPECT_EQ (received.messages[0], "{\"phase\":1,\"filename\":\"c:/Stage/a.zip\",\"size\":1,\"totalsize\":2,\"elapsed\":0,\"rate\":0}");
     EXPECT_EQ (received.messages[3], "ASK:0:MSG002");
 }
 

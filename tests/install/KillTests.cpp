@@ -4,6 +4,8 @@
 #include "platform/PlatformRegistry.h"
 #include "platform/SystemEnvironment.h"
 #include "platform/WinePaths.h"
+#include "server/PartialDownload.h"
+#include "support/ArchiveTools.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -160,7 +162,8 @@ protected:
         return files;
     }
 
-    /** Temporary files of checked writes, downloads and patches anywhere in the prefix. */
+    /** Temporary files of checked writes, downloads and patches anywhere in the prefix; a
+        download kept to be continued (its record beside it) is none. */
     static juce::StringArray leftovers()
     {
         juce::StringArray found;
@@ -170,6 +173,11 @@ protected:
         {
             auto name = entry.getFile().getFileName();
             auto path = entry.getFile().getRelativePathFrom (driveC);
+            PartialDownload::Record record;
+
+            if (name.endsWithIgnoreCase (".tmp")
+                 && PartialDownload::readRecord (PartialDownload::recordFileFor (entry.getFile()), record))
+                continue;
 
             if (name.endsWithIgnoreCase (".orv.temp") || name.endsWithIgnoreCase (".tmp")
                  || name.endsWithIgnoreCase (".orv_bck") || path.contains ("VST3Resources")
@@ -372,4 +380,112 @@ TEST_F (KillTest, ASecondProgramNeitherPurgesTheRunningJobNorStartsOne)
     EXPECT_EQ (child.result, "");
     EXPECT_EQ (Session::readHistoryReleaseId ("c:\\VST3\\VELTA_RAVEN.orv"), "1.10");
     EXPECT_TRUE (leftovers().isEmpty()) << leftovers().joinIntoString ("\n");
+}
+
+TEST_F (KillTest, AKilledDownloadContinuesFromWhatWasSynced)
+{
+    constexpr juce::int64 mib = 1024 * 1024;
+    const juce::StringArray arguments { "install", "S3-HARP", "17414", "s3" };
+    const juce::String sample = "S3 Libraries/Concert Harp/Samples/Harp Sustain.smp";
+
+    // The harp's archive gets a sample file of 256 MiB (pseudo-random, stored).
+    auto source = TestEnvironment::makeTempFolder ("big-harp");
+    auto archive = catalogueFolder.getChildFile ("archives/S3-HARP-3.1.zip");
+    auto sampleFile = source.getChildFile (sample);
+    {
+        ASSERT_TRUE (sampleFile.getParentDirectory().createDirectory().wasOk());
+        juce::FileOutputStream out (sampleFile);
+        juce::HeapBlock<juce::uint64> block (mib / 8);
+        juce::uint64 state = 0x2545f4914f6cdd1dull;
+
+        for (int m = 0; m < 256; ++m)
+        {
+            for (juce::int64 i = 0; i < mib / 8; ++i)
+            {
+                state ^= state << 13;  state ^= state >> 7;  state ^= state << 17;
+                block[i] = state;
+            }
+
+            ASSERT_TRUE (out.write (block.get(), (size_t) mib));
+        }
+
+        out.flush();
+        ASSERT_TRUE (out.getStatus().wasOk());
+    }
+
+    juce::String output;
+    ASSERT_EQ (ArchiveTools::run ("cd " + ArchiveTools::quoted (source) + " && zip -0 -qX "
+                                    + ArchiveTools::quoted (archive) + " '" + sample + "'", &output), 0)
+        << output;
+    sampleFile.deleteFile();
+    const auto archiveBytes = archive.getSize();
+
+    auto catalogueFile = catalogueFolder.getChildFile ("catalogue.json");
+    auto catalogue = juce::JSON::parse (catalogueFile);
+    catalogue["archives"]["S3-HARP-3.1"].getDynamicObject()->setProperty ("size", archiveBytes);
+
+    for (auto& item : *catalogue["items"].getArray())
+        if (item["itemId"] == "S3-HARP")
+            for (auto& release : *item["releases"].getArray())
+                for (auto& component : *release["components"].getArray())
+                    if (component["placedFiles"].isArray())
+                        component["placedFiles"].getArray()->add (sample);
+
+    ASSERT_TRUE (catalogueFile.replaceWithText (juce::JSON::toString (catalogue)));
+    const auto port = store.getPort();
+    store.stop();
+    ASSERT_TRUE (store.start (catalogueFolder, port));
+
+    auto world = TestEnvironment::makeTempFolder ("world");
+    saveWorld (world);
+
+    // the uninterrupted install
+    auto reference = runChild (arguments);
+    ASSERT_EQ (reference.result, "");
+    auto uninterrupted = snapshot();
+    ASSERT_EQ (uninterrupted.count ("Repo/" + sample), 1u);
+    restoreWorld (world);
+
+    // killed while the archive comes in (about 3 seconds), half-way
+    int providerLine = reference.lines.indexOf (reference.lines[0]);
+    for (int i = 0; i < reference.lines.size(); ++i)
+        if (reference.lines[i].startsWith ("Provider address") && reference.lines[i].contains ("S3-HARP-3.1"))
+            providerLine = i + 1;
+
+    store.setProviderFault ("primary", StoreServer::ProviderFault::paced);
+    auto killed = runChild (arguments, providerLine, 1500000);
+    store.setProviderFault ("primary", StoreServer::ProviderFault::none);
+    ASSERT_TRUE (killed.killed);
+
+    auto partial = WinePaths::toHost (initialSettings.stageAreaPath + "S3LIB\\S3-HARP\\S3-HARP-3.1.tmp");
+    PartialDownload::Record record;
+    ASSERT_TRUE (PartialDownload::readRecord (PartialDownload::recordFileFor (partial), record)) << partial.getFullPathName();
+    EXPECT_GT (record.synced, 0);
+    EXPECT_LT (record.synced, archiveBytes);
+
+    // the program starts again and runs the install again
+    EXPECT_EQ (startAgain(), "");
+    ASSERT_TRUE (partial.existsAsFile()) << "the start kept the partial download";
+
+    // the killed program's connection may still take a piece or two before the store sees it gone
+    for (auto last = (juce::int64) -1; last != store.getProviderBytesSent();)
+    {
+        last = store.getProviderBytesSent();
+        juce::Thread::sleep (300);
+    }
+
+    store.resetProviderBytesSent();
+    store.clearRequestLog();
+
+    auto resumed = runChild (arguments);
+    ASSERT_EQ (resumed.result, "");
+    std::printf ("\n%lld MiB archive killed at %lld synced bytes; the next run transferred %lld bytes (the rest: %lld)\n",
+                 (long long) (archiveBytes / mib), (long long) record.synced, (long long) store.getProviderBytesSent(),
+                 (long long) (archiveBytes - record.synced));
+    EXPECT_EQ (store.getProviderBytesSent(), archiveBytes - record.synced);
+    EXPECT_TRUE (resumed.lines.joinIntoString ("\n").contains ("Download continued from byte " + juce::String (record.synced)));
+    EXPECT_TRUE (snapshot() == uninterrupted) << "byte for byte what the uninterrupted install placed";
+    EXPECT_TRUE (leftovers().isEmpty()) << leftovers().joinIntoString ("\n");
+
+    restoreWorld (world);
 }

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "ForwardProxy.h"
 #include "server/URLDownloadThread.h"
 #include "server/TransferRunner.h"
 #include "support/TestEnvironment.h"
@@ -15,7 +16,7 @@ namespace
         juce::Thread* cancelOnStart = nullptr;
 
         static void callback (int phase, void* context1, void* context2, const juce::String&,
-                              float downloaded, float total, double elapsed)
+                              float downloaded, float total, double elapsed, double)
         {
             auto* self = static_cast<PhaseLog*> (context1);
             juce::ignoreUnused (context2);
@@ -73,12 +74,14 @@ protected:
                                   destination, &PhaseLog::callback, 1234.0f, &outcome.progress,
                                   cancelSource, &outcome.success, &outcome.errorCode);
         TransferRunner::wait (thread, TransferRunner::WaitForm::pump);
+        failure = thread.getFailure();
         return outcome;
     }
 
     juce::File folder = TestEnvironment::makeTempFolder ("stage");
     juce::File destination = folder.getChildFile ("pack1.zip");
     PhaseLog phases;
+    juce::String failure;
 };
 
 TEST_F (Download, ACompleteDownloadReplacesTheDestination)
@@ -169,4 +172,69 @@ TEST_F (Download, CancellingStopsWithoutTouchingTheDestination)
     EXPECT_EQ (destination.loadFileAsString(), "older archive");
     EXPECT_FALSE (folder.getChildFile ("pack1.tmp").exists());
     EXPECT_EQ (phases.milestones(), juce::Array<int> ({ URLDownloadThread::started, URLDownloadThread::cancelled }));
+}
+
+TEST_F (Download, TheStandardProxyVariablesAreHonoured)
+{
+    ForwardProxy proxy;
+    ASSERT_TRUE (proxy.start());
+
+    // the test's own environment is put back whatever happens
+    struct Saved
+    {
+        const char* name;
+        juce::String value;
+        bool set;
+    };
+
+    juce::Array<Saved> saved;
+
+    for (auto* name : { "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY" })
+    {
+        auto* value = ::getenv (name);
+        saved.add ({ name, value != nullptr ? juce::String (value) : juce::String(), value != nullptr });
+        ::unsetenv (name);
+    }
+
+    struct Case { const char* what; const char* noProxy; bool throughProxy; };
+    const Case cases[] = {
+        { "http_proxy set",                    nullptr,     true },
+        { "the server named in no_proxy",      "127.0.0.1", false },
+        { "another server named in no_proxy",  "example.invalid", true },
+    };
+
+    ::setenv ("http_proxy", proxy.getAddress().toRawUTF8(), 1);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.noProxy != nullptr)
+            ::setenv ("no_proxy", c.noProxy, 1);
+        else
+            ::unsetenv ("no_proxy");
+
+        destination.deleteFile();
+        const auto before = proxy.getRequestLines().size();
+        auto outcome = download ("primary", destination.getFullPathName());
+
+        EXPECT_TRUE (outcome.success) << failure;
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (destination.loadFileAsData (stored));
+        EXPECT_TRUE (stored == archiveData);
+
+        const auto lines = proxy.getRequestLines();
+        EXPECT_EQ (lines.size() - before, c.throughProxy ? 1 : 0) << lines.joinIntoString ("\n");
+
+        if (c.throughProxy)
+            EXPECT_EQ (lines[lines.size() - 1], "GET " + store.getBaseAddress() + "/providers/primary/pack1.zip HTTP/1.1");
+    }
+
+    for (auto& s : saved)
+    {
+        if (s.set)
+            ::setenv (s.name, s.value.toRawUTF8(), 1);
+        else
+            ::unsetenv (s.name);
+    }
 }
