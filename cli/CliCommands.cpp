@@ -54,17 +54,24 @@ int CliCommands::run()
     if (c == "login")       return login();
     if (c == "logout")      return logout();
     if (c == "whoami")      return whoami();
-    if (c == "list")        return list();
     if (c == "search")      return search();
     if (c == "info")        return info();
-    if (c == "scan")        return scan();
     if (c == "purge")       return purge();
-    if (c == "install")     return install();
-    if (c == "update")      return update();
-    if (c == "downgrade")   return downgrade();
-    if (c == "uninstall")   return uninstall();
 
-    return fail (Code::usage, "unknown command " + c);
+    // These scan: the product cache and its digest in the settings file go together, and what a
+    // job changed in the settings (system folders) is kept, as the window keeps it at its end.
+    auto code = c == "list"      ? list()
+              : c == "scan"      ? scan()
+              : c == "install"   ? install()
+              : c == "update"    ? update()
+              : c == "downgrade" ? downgrade()
+              : c == "uninstall" ? uninstall()
+                                 : fail (Code::usage, "unknown command " + c);
+
+    if (code != Code::usage && code != Code::loginNeeded && ! host.saveSettings())
+        host.getTerminal().printError ("orvelant-cli: the settings file could not be written: " + host.settings.settingsFile);
+
+    return code;
 }
 
 int CliCommands::fail (int code, const juce::String& message)

@@ -17,6 +17,8 @@ void CliJobStarter::waitForJob()
     while (! finished && getJobState() == running)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
+    // What the job posted last (its last progress and log lines) arrives before the report.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     finished = true;
 }
 

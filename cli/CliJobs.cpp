@@ -76,6 +76,16 @@ juce::String CliCommands::chooseFormat (const CatalogueEntry& entry, int& format
         return {};
     }
 
+    // Libraries, installers and the like go to their own places.
+    if (entry.itemTypeFlag != "A")
+    {
+        if (format.isNotEmpty() || bits != 0)
+            return entry.itemShortDesc + " installs in its own place: --format and --bits don't apply";
+
+        formatChoice = 2;
+        return {};
+    }
+
     // The product's own formats, as its strip offers them.
     const auto mask = entry.targetMaskNum & 0x3fffff;
     const bool vst2 = (mask & (1 << 14)) != 0, vst3 = (mask & (1 << 15)) != 0, aax = (mask & (1 << 17)) != 0;
@@ -228,8 +238,6 @@ int CliCommands::install()
         }
     }
 
-    host.saveSettings();
-
     if (options.json)
         printJobReports (worst);
 
@@ -336,8 +344,6 @@ int CliCommands::update()
             break;
     }
 
-    host.saveSettings();
-
     if (options.json)
         printJobReports (worst);
     else if (entries.isEmpty() && options.all)
@@ -366,8 +372,6 @@ int CliCommands::downgrade()
 
     for (auto* entry : found)
         worst = juce::jmax (worst, moveToRelease (*entry, options.arguments[1], "downgrade"));
-
-    host.saveSettings();
 
     if (options.json)
         printJobReports (worst);
@@ -413,8 +417,6 @@ int CliCommands::uninstall()
         if (code == Code::interrupted || code == Code::anotherJob)
             break;
     }
-
-    host.saveSettings();
 
     if (options.json)
         printJobReports (worst);

@@ -243,6 +243,12 @@ void CliTerminal::showProgress (const juce::String& name, double downloaded, dou
     const auto percent = total > 0.0 ? (int) (100.0 * downloaded / total) : 0;
     const auto now = juce::Time::getMillisecondCounter();
 
+    if (name != lastPlainName)
+    {
+        lastPlainName = name;
+        lastPlainPercent = -1;
+    }
+
     if (percent == lastPlainPercent)
         return;
 
@@ -257,8 +263,6 @@ void CliTerminal::showProgress (const juce::String& name, double downloaded, dou
 
 void CliTerminal::endProgress()
 {
-    lastPlainPercent = -1;
-
     if (! barShown)
         return;
 

@@ -64,6 +64,7 @@ private:
     bool barShown = false;
     juce::uint32 lastPlainLine = 0;
     int lastPlainPercent = -1;
+    juce::String lastPlainName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CliTerminal)
 };
