@@ -73,6 +73,9 @@ private:
     /** Before a job: exit code 4 when another program runs one in the stage area. */
     int checkNoOtherJob();
 
+    /** Before a job on installed products: checkNoOtherJob, the login and fetchInstalled. */
+    int prepareInstalledJob();
+
     /** Chooses the format choice of an install from --format and --bits, or the product's
         default; empty error or what is wrong. */
     juce::String chooseFormat (const CatalogueEntry& entry, int& formatChoice) const;

@@ -25,8 +25,19 @@ CliHost::~CliHost()
     for (auto* starter : juce::Array<JobStarter*> (starters))
         starter->abort();
 
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    bool allEnded = true;
+
     for (auto* starter : juce::Array<JobStarter*> (starters))
-        starter->finishAborted (juce::Time::getMillisecondCounter() + 5000);
+        allEnded = starter->finishAborted (deadline) && allEnded;
+
+    if (! allEnded)
+    {
+        // A step that can't be cut short still runs: the program ends as if killed, which the
+        // job journal undoes at the next start of either program.
+        log ("A job did not end within 5 seconds of the program's end - the program ends without it");
+        std::_Exit (1);
+    }
 
     ending = true;
     starters.clear();

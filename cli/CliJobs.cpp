@@ -41,6 +41,17 @@ void CliCommands::printJobReports (int exitCode)
     std::printf ("%s\n", juce::JSON::toString (juce::var (document)).toRawUTF8());
 }
 
+int CliCommands::prepareInstalledJob()
+{
+    if (auto code = checkNoOtherJob(); code != Code::done)
+        return code;
+
+    if (auto code = connect(); code != Code::done)
+        return code;
+
+    return fetchInstalled();
+}
+
 int CliCommands::checkNoOtherJob()
 {
     StageAreaLock lock;
@@ -286,13 +297,7 @@ int CliCommands::moveToRelease (InstalledEntry& entry, const juce::String& relea
 
 int CliCommands::update()
 {
-    if (auto code = checkNoOtherJob(); code != Code::done)
-        return code;
-
-    if (auto code = connect(); code != Code::done)
-        return code;
-
-    if (auto code = fetchInstalled(); code != Code::done)
+    if (auto code = prepareInstalledJob(); code != Code::done)
         return code;
 
     juce::Array<InstalledEntry*> entries;
@@ -354,13 +359,7 @@ int CliCommands::update()
 
 int CliCommands::downgrade()
 {
-    if (auto code = checkNoOtherJob(); code != Code::done)
-        return code;
-
-    if (auto code = connect(); code != Code::done)
-        return code;
-
-    if (auto code = fetchInstalled(); code != Code::done)
+    if (auto code = prepareInstalledJob(); code != Code::done)
         return code;
 
     auto found = findInstalled (options.arguments[0]);
@@ -381,13 +380,7 @@ int CliCommands::downgrade()
 
 int CliCommands::uninstall()
 {
-    if (auto code = checkNoOtherJob(); code != Code::done)
-        return code;
-
-    if (auto code = connect(); code != Code::done)
-        return code;
-
-    if (auto code = fetchInstalled(); code != Code::done)
+    if (auto code = prepareInstalledJob(); code != Code::done)
         return code;
 
     juce::Array<std::pair<juce::String, InstalledEntry*>> entries;
