@@ -13,6 +13,7 @@
 #include "server/StatusTable.h"
 #include "server/TokenServerTask.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -347,8 +348,6 @@ int CliCommands::list()
     }
     else
     {
-        juce::StringArray seen;
-
         for (auto* product : session.getInstalledProducts())
             for (auto* entry : product->entries)
                 rows.add (describe (*entry));
@@ -385,6 +384,7 @@ bool CliCommands::runScan()
 {
     auto& scanner = host.getScanner();
     scanner.setScanMask (host.settings.searchMask);
+    const CliTerminal::ScopedInterruptHold hold;
     ScannerThread thread (scanner);
     host.onInterrupt = [&thread] { thread.signalThreadShouldExit(); };
     thread.startThread (ScannerThread::priorityFromSetting (host.settings.scannerThreadPriority));

@@ -179,17 +179,6 @@ void CliHost::timerCallback()
 
     // Ctrl-C: every running job stops as with the window's Stop.
     interrupted = true;
-    bool jobRunning = false;
-
-    for (auto* starter : juce::Array<JobStarter*> (starters))
-        jobRunning = jobRunning || starter->getJobState() == JobStarter::running;
-
-    if (! jobRunning && onInterrupt == nullptr)
-    {
-        terminal.printError ("Interrupted");
-        std::_Exit (130);
-    }
-
     terminal.printError ("Stopping...");
 
     if (onInterrupt != nullptr)

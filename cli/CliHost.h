@@ -37,8 +37,7 @@ public:
     enum class Answers { ask, yes, no };
     void setAnswers (Answers policy) noexcept           { answers = policy; }
 
-    /** What Ctrl-C does while no job runs (a scan cancels itself); without it, the program
-        ends at once with exit code 130, as nothing is left half done then. */
+    /** What Ctrl-C does besides stopping the jobs (a scan cancels itself). */
     std::function<void()> onInterrupt;
 
     /** The questions asked and the answers given, "question text" -> "yes"/"no". */

@@ -10,6 +10,12 @@ CliJobStarter::CliJobStarter (CliHost& h)
 
 CliJobStarter::~CliJobStarter() = default;
 
+void CliJobStarter::prepareForJob() noexcept
+{
+    finished = false;
+    CliTerminal::holdInterrupts (true);
+}
+
 void CliJobStarter::waitForJob()
 {
     // A job with the option analysis has ended inside its start already; a direct one runs on
@@ -20,6 +26,7 @@ void CliJobStarter::waitForJob()
     // What the job posted last (its last progress and log lines) arrives before the report.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     finished = true;
+    CliTerminal::holdInterrupts (false);
 }
 
 void CliJobStarter::progressEventReceived (const ProgressEvent& event)

@@ -17,9 +17,11 @@ public:
     /** Runs the message loop until the job started last has ended. */
     void waitForJob();
 
-    /** True once the job started last has ended (set before a job starts, by the caller). */
+    /** Call before a job starts: Ctrl-C stops it from now on instead of ending the program. */
+    void prepareForJob() noexcept;
+
+    /** True once the job started last has ended. */
     bool hasFinished() const noexcept           { return finished; }
-    void prepareForJob() noexcept               { finished = false; }
 
 private:
     void progressEventReceived (const ProgressEvent& event) override;

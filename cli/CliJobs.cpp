@@ -10,10 +10,10 @@
 #include "platform/WinePaths.h"
 #include "server/CatalogueEntry.h"
 #include "server/InstalledProduct.h"
-#include "server/ReleaseVersion.h"
 #include "server/Session.h"
 #include "server/StatusTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -146,7 +146,7 @@ int CliCommands::finishJob (const juce::String& item, const juce::String& action
     juce::String result = "done";
     int code = Code::done;
 
-    if (host.wasInterrupted())
+    if (host.wasInterrupted() || CliTerminal::isInterrupted())
     {
         result = "stopped";
         code = Code::interrupted;

@@ -9,10 +9,19 @@
 
 namespace
 {
-    volatile std::sig_atomic_t interruptFlag = 0;
+    volatile std::sig_atomic_t interruptFlag = 0, interruptHeld = 0;
 
-    extern "C" void onInterrupt (int)
+    extern "C" void onInterrupt (int signalNumber)
     {
+        // Outside a job, a scan or a prompt there is nothing to stop cleanly: the signal does
+        // what it does by default.
+        if (interruptHeld == 0)
+        {
+            std::signal (signalNumber, SIG_DFL);
+            std::raise (signalNumber);
+            return;
+        }
+
         interruptFlag = 1;
     }
 
@@ -63,6 +72,7 @@ void CliTerminal::installInterruptHandler()
 }
 
 bool CliTerminal::isInterrupted() noexcept     { return interruptFlag != 0; }
+void CliTerminal::holdInterrupts (bool hold) noexcept   { interruptHeld = hold ? 1 : 0; }
 void CliTerminal::clearInterrupt() noexcept    { interruptFlag = 0; }
 
 //==============================================================================
@@ -121,6 +131,7 @@ bool CliTerminal::readPassword (const juce::String& prompt, juce::String& passwo
 
     endProgress();
     write (STDERR_FILENO, prompt);
+    const ScopedInterruptHold hold;
     EchoOff echoOff;
     const auto result = readLine (password, 4096);
 

@@ -17,10 +17,20 @@ public:
     CliTerminal();
     ~CliTerminal();
 
-    /** SIGINT and SIGTERM set the interrupt flag and nothing else. */
+    /** While interrupts are held (a job, a scan or the password prompt runs), SIGINT and
+        SIGTERM set the interrupt flag and nothing else, and the message loop stops what runs;
+        otherwise they end the program as by default. */
     static void installInterruptHandler();
+    static void holdInterrupts (bool hold) noexcept;
     static bool isInterrupted() noexcept;
     static void clearInterrupt() noexcept;
+
+    /** Holds interrupts while it exists. */
+    struct ScopedInterruptHold
+    {
+        ScopedInterruptHold()   { holdInterrupts (true); }
+        ~ScopedInterruptHold()  { holdInterrupts (false); }
+    };
 
     bool isInputTerminal() const noexcept      { return inputTerminal; }
     bool isErrorTerminal() const noexcept      { return errorTerminal; }

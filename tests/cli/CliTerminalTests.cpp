@@ -76,6 +76,17 @@ TEST_F (CliTerminalTest, ThePasswordIsNotEchoedAndTheProgressBarMoves)
         EXPECT_FALSE (tmux.screen().contains (password)) << tmux.screen();
     }
 
+    {
+        // Ctrl-C at the prompt ends the program with the terminal's echo back on
+        Tmux tmux;
+        tmux.start ({ program.getFullPathName().quoted(), "login", user });
+        ASSERT_TRUE (tmux.waitFor ("Password for demo@orvelant.test:")) << tmux.screen();
+        tmux.run ({ "send-keys", "-t", "cli", "C-c" });
+        ASSERT_TRUE (tmux.waitFor ("no password given")) << tmux.screen();
+        tmux.run ({ "send-keys", "-t", "cli", "-l", "echoed-again" });
+        EXPECT_TRUE (tmux.waitFor ("echoed-again", 5000)) << tmux.screen();
+    }
+
     // an archive sent in pieces over about three seconds: the bar is redrawn in place
     store.setProviderFault ("primary", StoreServer::ProviderFault::paced);
     Tmux tmux;
