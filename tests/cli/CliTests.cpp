@@ -94,6 +94,7 @@ TEST_F (CliTest, LoginWhoamiAndLogoutShareTheWindowsSettingsFile)
     EXPECT_EQ (out.code, 0);
     EXPECT_FALSE ((bool) out.json["loggedIn"]);
     EXPECT_EQ (cli ({ "whoami" }).code, 3);
+    EXPECT_EQ (cli ({ "logout" }).output, String ("Logged out ") + user + "\n");
     EXPECT_EQ (cli ({ "--json", "whoami" }).json["user"].toString(), user) << "the user name stays for the next login";
 }
 
@@ -156,10 +157,16 @@ TEST_F (CliTest, InstallUpdateDowngradeAndUninstallOneProduct)
 
     auto updates = cli ({ "--json", "list", "updates" });
     EXPECT_FALSE (findIn (updates.json["updates"], "id", "VELTA-HERON").isVoid()) << updates.output;
+    auto table = StringArray::fromLines (cli ({ "list", "installed" }).output.trimEnd());
+    ASSERT_EQ (table.size(), 2) << table.joinIntoString ("\n");
+    EXPECT_TRUE (table[1].startsWith ("VELTA-HERON  Heron  1.0") && table[1].contains ("1.1")) << table[1];
 
     auto update = cli ({ "update", "--all" });
     ASSERT_EQ (update.code, 0) << update.errors;
     EXPECT_TRUE (update.output.contains ("update VELTA-HERON: done")) << update.output;
+    auto upToDate = cli ({ "--json", "update", "Heron" });
+    EXPECT_EQ (upToDate.code, 0);
+    EXPECT_EQ (upToDate.json["jobs"][0]["result"].toString(), "done") << upToDate.output;
     EXPECT_EQ (findIn (cli ({ "--json", "list", "installed" }).json["installed"], "id", "VELTA-HERON")["releaseId"].toString(), "1.1");
     EXPECT_EQ (cli ({ "update", "heron" }).output, "update heron: up to date\n");
 
