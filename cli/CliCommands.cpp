@@ -72,14 +72,24 @@ int CliCommands::run()
     if (code != Code::usage && code != Code::loginNeeded && ! host.saveSettings())
         host.getTerminal().printError ("orvelant-cli: the settings file could not be written: " + host.settings.settingsFile);
 
+    if (options.json && isJobCommand())
+        printJobReports (code);
+
     return code;
+}
+
+bool CliCommands::isJobCommand() const
+{
+    return juce::StringArray { "install", "update", "downgrade", "uninstall" }.contains (options.command);
 }
 
 int CliCommands::fail (int code, const juce::String& message)
 {
     host.getTerminal().printError ("orvelant-cli: " + message);
+    lastError = message;
 
-    if (options.json && jobReports.isEmpty())
+    // A job command reports everything in its one document at the end.
+    if (options.json && ! isJobCommand())
         writeOut (juce::JSON::toString (makeObject ({ { "error", message }, { "exitCode", code } })) + "\n");
 
     return code;

@@ -61,7 +61,10 @@ private:
     /** Prints the document (--json) or the table. */
     void print (const juce::var& document, const juce::StringArray& columns, const juce::String& listMember);
     void printTable (const juce::Array<juce::var>& rows, const juce::StringArray& columns);
+    /** Says what failed on standard error (and as the JSON document of a command that isn't a
+        job command); returns the code. */
     int fail (int code, const juce::String& message);
+    bool isJobCommand() const;
     bool confirm (const juce::String& question);
 
     // CliJobs.cpp
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<CliJobStarter> starter;
     UpdatesLists updates;
     juce::Array<juce::var> jobReports;
+    juce::String lastError;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CliCommands)
 };

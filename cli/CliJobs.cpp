@@ -37,6 +37,10 @@ void CliCommands::printJobReports (int exitCode)
 {
     auto* document = new juce::DynamicObject();
     document->setProperty ("jobs", jobReports);
+
+    if (lastError.isNotEmpty())
+        document->setProperty ("error", lastError);
+
     document->setProperty ("exitCode", exitCode);
     std::printf ("%s\n", juce::JSON::toString (juce::var (document)).toRawUTF8());
 }
@@ -249,9 +253,6 @@ int CliCommands::install()
         }
     }
 
-    if (options.json)
-        printJobReports (worst);
-
     return worst;
 }
 
@@ -349,9 +350,7 @@ int CliCommands::update()
             break;
     }
 
-    if (options.json)
-        printJobReports (worst);
-    else if (entries.isEmpty() && options.all)
+    if (! options.json && entries.isEmpty() && options.all)
         std::printf ("Everything is up to date\n");
 
     return worst;
@@ -371,9 +370,6 @@ int CliCommands::downgrade()
 
     for (auto* entry : found)
         worst = juce::jmax (worst, moveToRelease (*entry, options.arguments[1], "downgrade"));
-
-    if (options.json)
-        printJobReports (worst);
 
     return worst;
 }
@@ -410,9 +406,6 @@ int CliCommands::uninstall()
         if (code == Code::interrupted || code == Code::anotherJob)
             break;
     }
-
-    if (options.json)
-        printJobReports (worst);
 
     return worst;
 }

@@ -175,9 +175,20 @@ TEST_F (CliTest, InstallUpdateDowngradeAndUninstallOneProduct)
     EXPECT_EQ (downgrade.json["jobs"][0]["action"].toString(), "downgrade");
     EXPECT_EQ (findIn (cli ({ "--json", "list", "installed" }).json["installed"], "id", "VELTA-HERON")["releaseId"].toString(), "1.0");
 
-    auto unknownRelease = cli ({ "downgrade", "heron", "0.1" });
-    EXPECT_EQ (unknownRelease.code, 1);
-    EXPECT_TRUE (unknownRelease.errors.contains ("release 0.1 is not offered for VELTA-HERON; offered: ")) << unknownRelease.errors;
+    for (auto json : { false, true })
+    {
+        auto unknownRelease = cli (json ? StringArray { "--json", "downgrade", "heron", "0.1" } : StringArray { "downgrade", "heron", "0.1" });
+        EXPECT_EQ (unknownRelease.code, 1);
+        EXPECT_TRUE (unknownRelease.errors.contains ("release 0.1 is not offered for VELTA-HERON; offered: ")) << unknownRelease.errors;
+
+        if (json)
+        {
+            // one document, with what went wrong
+            ASSERT_TRUE (unknownRelease.json.isObject()) << unknownRelease.output;
+            EXPECT_TRUE (unknownRelease.json["error"].toString().startsWith ("release 0.1 is not offered")) << unknownRelease.output;
+            EXPECT_EQ (unknownRelease.json["exitCode"].toString(), "1");
+        }
+    }
 
     auto uninstall = cli ({ "--json", "uninstall", "VELTA-HERON" });
     ASSERT_EQ (uninstall.code, 0) << uninstall.errors;
