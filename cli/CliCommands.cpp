@@ -342,7 +342,7 @@ int CliCommands::list()
         for (auto* entry : session.getPurchasedViewList())
             rows.add (describe (*entry));
 
-        print (makeObject ({ { "purchased", rows } }), { "id", "name", "category", "release" }, "purchased");
+        print (makeObject ({ { "purchased", rows } }), { "id", "name", "category", "releaseId" }, "purchased");
         return Code::done;
     }
 
