@@ -5,6 +5,7 @@
 #include "settings/LogFile.h"
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
+#include "install/JobHost.h"
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
 #include "ui/OrvelantStrip.h"
@@ -37,7 +38,8 @@ class FilterBox;
 class Orvelant : public juce::Component,
                  public juce::ActionListener,
                  public juce::ActionBroadcaster,
-                 public juce::Timer
+                 public juce::Timer,
+                 public JobHost
 {
 public:
     /** Builds the controller: folders, settings defaults, the settings file, the stage area. */
@@ -51,7 +53,7 @@ public:
 
     //==============================================================================
     /** Writes one stamped line to the log file when logging is on. */
-    void log (const juce::String& message);
+    void log (const juce::String& message) override;
 
     /** Creates the log file of this run when logging is on and none exists yet. */
     void openLog();
@@ -70,7 +72,7 @@ public:
 
     //==============================================================================
     /** Shows the text, split at its line breaks, in the message box with OK. */
-    void showMessage (const juce::String& text);
+    void showMessage (const juce::String& text) override;
 
     /** Shows the lines in the modal message box with the buttons of the flags
         (OrvelantMessageEx::Flags); returns the pressed button's flag, 0 when it was closed. */
@@ -90,10 +92,11 @@ public:
 
     //==============================================================================
     /** Shows the status bar, sweeping; a non-empty text replaces the shown one. */
-    void showStatus (const juce::String& text);
+    void showStatus (const juce::String& text) override;
 
     /** Stops the sweep and hides the status bar. */
-    void hideStatus();
+    void hideStatus() override;
+    void showTransferRate (const juce::String& rate) override;
 
     OrvelantMainProgressBar& getStatusBar() noexcept    { return *statusBar; }
 
@@ -319,7 +322,6 @@ public:
     juce::ComponentBoundsConstrainer constrainer;
 
     bool startUpFlag = false;
-    bool busyFlag = false;
 
     /** True when the settings file existed when the controller was built. */
     bool settingsFileExisted = false;
@@ -342,8 +344,9 @@ public:
     void beginClosing();
 
     LogFile& getLogFile() noexcept                      { return logFile; }
-    Session& getSession() noexcept                      { return *session; }
-    Scanner& getScanner() noexcept                      { return *scanner; }
+    Session& getSession() noexcept override             { return *session; }
+    Scanner& getScanner() noexcept override             { return *scanner; }
+    SettingsBlock& getJobSettings() override            { return settings; }
     ServerList& getServerList() noexcept                { return serverList; }
     ServerChoice& getServerChoice() noexcept            { return *serverChoice; }
     ChartServerTask& getChartTask() noexcept            { return *chartTask; }
@@ -385,25 +388,11 @@ public:
     // box) set the job-kind flags, start the jobs and read the results; worker threads fill the
     // error texts, the installation queue and the pending cache changes.
 
-    /** The product kind of the job being started, from the catalogue record and format choice. */
-    struct JobKind
-    {
-        bool s3 = false, sorvex = false, s4 = false, a14 = false;
-        int s4Variant = 0;
-    };
-
-    JobKind jobKind;
-
-    /** Sets the job-kind flags: "3" S3, "N" Sorvex, "4" S4 with the variant of the format choice
-        (9 to 13; any other choice keeps the previous variant), "A" with choice 14 A14. */
-    void setJobKind (const juce::String& itemTypeFlag, int formatChoice);
-
-    /** The target mask of a format choice, with LEGACYMODE and the Sorvex job-kind flag. */
-    int targetMaskForFormat (int formatChoice) const;
-    static int targetMaskForFormat (int formatChoice, bool legacyMode, bool sorvexJob);
-
     /** Shows a job's question or notice in the message box; returns the pressed button's code. */
-    int answerJobMessage (const juce::String& text);
+    int answerJobMessage (const juce::String& text) override;
+
+    /** Closes the job's question box, as its close button would. */
+    void dismissJobQuestion() override;
 
     /** "install_all": sets the install-all flag, clears its cancel flag and presses, in view
         order, the Install button of every product strip of the purchased view, stopping early
@@ -416,25 +405,20 @@ public:
 
     /** Every starter registers itself while it exists, so that closing the window reaches every
         job. */
-    void addJobStarter (JobStarter& starter)            { jobStarters.addIfNotAlreadyThere (&starter); }
-    void removeJobStarter (JobStarter& starter)         { jobStarters.removeAllInstancesOf (&starter); }
+    void addJobStarter (JobStarter& starter) override   { jobStarters.addIfNotAlreadyThere (&starter); }
+    void removeJobStarter (JobStarter& starter) override { jobStarters.removeAllInstancesOf (&starter); }
 
     /** A job has ended (or its starter is going): the starter leaves the job queue. After a
         purchased strip's install the queue goes on: stopInstallAll when install-all was
         cancelled, else the first waiting strip starts, posted, with the busy flag held until
         then so that no refresh rebuilds the view in between; an empty queue ends install-all. */
-    void jobEnded (JobStarter& starter, bool purchasedInstall);
-
-    /** Passes the running job's cache changes to the scanner, each only when the disk agrees
-        (an added descriptor exists, a removed one is gone), so a stopped job records nothing it
-        did not do. */
-    void applyPendingCacheChanges();
+    void jobEnded (JobStarter& starter, bool purchasedInstall) override;
 
     /** The window is closing: install-all ends, every job is asked to stop and every open
         question box closes; from now on jobs show no boxes and no queued strip starts. */
     void stopAllJobs();
 
-    bool isClosing() const noexcept                     { return closingFlag; }
+    bool isClosing() const noexcept override            { return closingFlag; }
 
     /** How long the program's end waits for the stopped jobs, in all. A job that is still
         running then (a step that can't be cut short, such as one big file being copied) would
@@ -444,23 +428,21 @@ public:
     static constexpr int jobLeftRunningExitCode = 3;
 
     /** True once the destructor has joined every job (starters then leave the controller alone). */
-    bool isEnding() const noexcept                      { return endingFlag; }
+    bool isEnding() const noexcept override             { return endingFlag; }
 
     /** Refreshes the views once the running flow has ended (posts the empty message). */
-    void refreshViews();
+    void refreshViews() override;
 
-    JobQueue& getJobQueue() noexcept                    { return jobQueue; }
+    /** Posts "refresh_update_strips". */
+    void postUpdateStripsRefresh() override;
 
-    int batchIndex = 0;
-    bool installAllFlag = false, installAllCancelFlag = false;
-    bool updateAllStepFlag = false, updateAllCancelFlag = false;
+    /** Posts the line as "MSG:" + line: it is logged, and a "Status: " line is shown. */
+    void postJobLog (const juce::String& line) override;
+
+    JobQueue& getJobQueue() noexcept override           { return jobQueue; }
+
+    bool updateAllStepFlag = false;
     int updateAllItem = 0;
-
-    /** The results of the last install, update and uninstall (empty on success). */
-    juce::String installError, updateError, uninstallError;
-
-    /** The installation queue (job keys) and the cache changes of the running job. */
-    juce::StringArray installQueue, pendingCacheChanges;
 
     //==============================================================================
     // The updates view (OrvelantUpdates.cpp): the full refresh, the rebuild after a job and
@@ -534,6 +516,8 @@ private:
     std::unique_ptr<OrvelantLookAndFeel> lookAndFeel;
     std::unique_ptr<OrvelantLookAndFeelSearch> searchLookAndFeel;
     std::unique_ptr<OrvelantMainProgressBar> statusBar;
+    juce::String statusBeforeTransferRate;      // the status text a download's speed stands in for
+    bool showingTransferRate = false;
     std::unique_ptr<ProgramUpdateCheck> programUpdateCheck;
     int currentView = homeView;
     int contentHeight = 30;

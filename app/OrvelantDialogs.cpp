@@ -9,7 +9,7 @@
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
 #include "platform/ShellOpen.h"
-#include "platform/StageAreaLock.h"
+#include "install/StageAreaPurge.h"
 #include "server/Session.h"
 #include "platform/WinePaths.h"
 
@@ -99,6 +99,23 @@ void Orvelant::hideStatus()
     statusBar->setVisible (false);
 }
 
+void Orvelant::showTransferRate (const juce::String& rate)
+{
+    if (rate.isNotEmpty())
+    {
+        if (! showingTransferRate)
+            statusBeforeTransferRate = statusBar->getText();
+
+        showingTransferRate = true;
+        statusBar->setText (rate);
+    }
+    else if (showingTransferRate)
+    {
+        showingTransferRate = false;
+        statusBar->setText (statusBeforeTransferRate);
+    }
+}
+
 void Orvelant::setCurrentView (int view)
 {
     currentView = view;
@@ -112,7 +129,7 @@ void Orvelant::purgeStageArea (const juce::String& path)
 {
     if (path.isEmpty())
     {
-        showMessage ("Stage area is not defined - check settings");
+        showMessage (StageAreaPurge::notDefined);
         return;
     }
 
@@ -121,23 +138,6 @@ void Orvelant::purgeStageArea (const juce::String& path)
     if (showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) != OrvelantMessageEx::ok)
         return;
 
-    // Never while a job works there, this program's or another's.
-    StageAreaLock lock;
-
-    if (! lock.tryAcquire (WinePaths::toHost (path)) && lock.isHeldElsewhere())
-    {
-        showMessage (Session::anotherInstanceInstalling);
-        return;
-    }
-
-    // The work folders of the install engine; anything else in the stage area stays.
-    for (auto* name : { "VELTA", "OrvelantTemp", "ENGINE", "FRAMEWORK", "INSTALLER", "S3LIB", "S4LIB", "SORVEX", "UPDATE" })
-    {
-        auto folder = WinePaths::toHost (path + settings.uuid + name);
-
-        if (folder.isDirectory())
-            folder.deleteRecursively();
-    }
-
-    WinePaths::toHost (settings.getTemporaryFolder()).createDirectory();
+    if (auto refused = StageAreaPurge::purge (settings, path); refused.isNotEmpty())
+        showMessage (refused);
 }

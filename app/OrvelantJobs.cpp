@@ -2,57 +2,11 @@
 // questions and the end of an install-all run.
 
 #include "Orvelant.h"
+#include "OrvelantMessageEx.h"
 #include "install/JobMessage.h"
 #include "install/JobStarter.h"
 #include "ui/PurchasedProductStrip.h"
-#include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
-
-void Orvelant::setJobKind (const juce::String& itemTypeFlag, int formatChoice)
-{
-    jobKind.s3 = itemTypeFlag == "3";
-    jobKind.sorvex = itemTypeFlag == "N";
-    jobKind.s4 = itemTypeFlag == "4";
-    jobKind.a14 = itemTypeFlag == "A" && formatChoice == 14;
-
-    if (jobKind.s4)
-    {
-        switch (formatChoice)
-        {
-            case 9:  jobKind.s4Variant = 0; break;
-            case 10: jobKind.s4Variant = 1; break;
-            case 11: jobKind.s4Variant = 2; break;
-            case 12: jobKind.s4Variant = 4; break;
-            case 13: jobKind.s4Variant = 8; break;
-            default: break;
-        }
-    }
-}
-
-int Orvelant::targetMaskForFormat (int formatChoice) const
-{
-    return targetMaskForFormat (formatChoice, settings.legacyMode, jobKind.sorvex);
-}
-
-int Orvelant::targetMaskForFormat (int choice, bool legacyMode, bool sorvexJob)
-{
-    int mask = 0x4;
-    mask |= (choice == 2 || choice == 4 || choice == 6 || (choice >= 8 && choice <= 14)) ? 0x2 : 0x1;
-
-    if (choice == 1 || choice == 2 || (choice >= 9 && choice <= 14))
-        mask |= 0x4000;
-    else if (choice == 3 || choice == 4)
-        mask |= 0x8000;
-    else if (choice == 5 || choice == 6)
-        mask |= 0x20000;
-    else if (choice == 7 || choice == 8)
-        mask |= 0x10000;
-    else
-        mask |= 0x1;
-
-    mask |= (legacyMode && choice == 1 && ! sorvexJob) ? 0x800 : 0x400;
-    return mask;
-}
 
 int Orvelant::answerJobMessage (const juce::String& text)
 {
@@ -155,24 +109,6 @@ void Orvelant::startNextQueuedJob()
     }
 }
 
-void Orvelant::applyPendingCacheChanges()
-{
-    juce::StringArray agreed;
-
-    for (auto& change : pendingCacheChanges)
-    {
-        auto file = WinePaths::toHost (change.substring (1));
-        auto exists = file != juce::File() && file.existsAsFile();
-
-        if ((change.startsWithChar ('+') && exists) || (change.startsWithChar ('-') && ! exists))
-            agreed.add (change);
-        else
-            log ("Cache change left out - the disk disagrees: " + change);
-    }
-
-    getScanner().updateCache (agreed);
-}
-
 void Orvelant::stopAllJobs()
 {
     closingFlag = true;
@@ -185,4 +121,32 @@ void Orvelant::stopAllJobs()
 void Orvelant::refreshViews()
 {
     sendActionMessage ({});
+}
+
+void Orvelant::postUpdateStripsRefresh()
+{
+    sendActionMessage ("refresh_update_strips");
+}
+
+void Orvelant::postJobLog (const juce::String& line)
+{
+    sendActionMessage ("MSG:" + line);
+}
+
+void Orvelant::dismissJobQuestion()
+{
+    // The question box is the dialog on top: close it as its close button would (result 0).
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modal->getNumModalComponents(); ++i)    // 0 is the one on top
+    {
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (modal->getModalComponent (i)))
+        {
+            if (dynamic_cast<OrvelantMessageEx*> (dialog->getContentComponent()) != nullptr)
+            {
+                dialog->exitModalState (0);
+                return;
+            }
+        }
+    }
 }

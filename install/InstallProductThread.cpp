@@ -1,7 +1,7 @@
 #include "InstallProductThread.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 
-InstallProductThread::InstallProductThread (Orvelant& c, const juce::String& id, int grantMask, int targetMask,
+InstallProductThread::InstallProductThread (JobHost& c, const juce::String& id, int grantMask, int targetMask,
                                             juce::ActionBroadcaster& starter, int kind)
     : JobThread ("orvelant_" + id + "_install_product", c, starter, kind, true),
       itemId (id), grantMaskNum (grantMask), targetMaskNum (targetMask)
@@ -19,4 +19,4 @@ juce::String InstallProductThread::runOperation (Session& session, const juce::S
     return session.installProduct (userName, password, itemId, grantMaskNum, targetMaskNum);
 }
 
-juce::String& InstallProductThread::getErrorText()     { return controller.installError; }
+juce::String& InstallProductThread::getErrorText()     { return host.installError; }

@@ -7,7 +7,7 @@ class InstallProductThread  : public JobThread
 {
 public:
     /** Starts at once. The starter is the job channel of the object that started it. */
-    InstallProductThread (Orvelant& controller, const juce::String& itemId, int grantMaskNum, int targetMaskNum,
+    InstallProductThread (JobHost& host, const juce::String& itemId, int grantMaskNum, int targetMaskNum,
                           juce::ActionBroadcaster& starter, int listenerKind);
     ~InstallProductThread() override;
 

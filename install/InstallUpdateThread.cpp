@@ -1,7 +1,7 @@
 #include "InstallUpdateThread.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 
-InstallUpdateThread::InstallUpdateThread (Orvelant& c, const juce::String& release, const juce::String& history,
+InstallUpdateThread::InstallUpdateThread (JobHost& c, const juce::String& release, const juce::String& history,
                                           juce::ActionBroadcaster& starter, int kind)
     : JobThread ("orvelant_" + release + "_install_update", c, starter, kind, true),
       releaseId (release), historyPath (history)
@@ -19,4 +19,4 @@ juce::String InstallUpdateThread::runOperation (Session& session, const juce::St
     return session.installProductUpdate (userName, password, releaseId, historyPath);
 }
 
-juce::String& InstallUpdateThread::getErrorText()      { return controller.updateError; }
+juce::String& InstallUpdateThread::getErrorText()      { return host.updateError; }

@@ -8,7 +8,7 @@ class InstallUpdateThread  : public JobThread
 {
 public:
     /** Starts at once. */
-    InstallUpdateThread (Orvelant& controller, const juce::String& releaseId, const juce::String& historyPath,
+    InstallUpdateThread (JobHost& host, const juce::String& releaseId, const juce::String& historyPath,
                          juce::ActionBroadcaster& starter, int listenerKind);
     ~InstallUpdateThread() override;
 

@@ -7,17 +7,15 @@
 #include "OptionDependencyAnalyzerThread.h"
 #include "OptionsInstaller.h"
 #include "UninstallThread.h"
-#include "app/OrvelantMainProgressBar.h"
-#include "app/OrvelantMessageEx.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 #include "scanner/Scanner.h"
 #include "server/StatusTable.h"
 
-JobStarter::JobStarter (Orvelant& c, int kind)
-    : controller (c), listenerKind (kind)
+JobStarter::JobStarter (JobHost& c, int kind)
+    : host (c), listenerKind (kind)
 {
     jobChannel.addActionListener (this);
-    controller.addJobStarter (*this);
+    host.addJobStarter (*this);
 }
 
 JobStarter::~JobStarter()
@@ -25,14 +23,14 @@ JobStarter::~JobStarter()
     stopTimer();
     jobChannel.removeActionListener (this);
 
-    if (controller.isEnding())
+    if (host.isEnding())
     {
-        // The controller has joined every job already and is going.
+        // The host has joined every job already and is going.
         return;
     }
 
     auto wasRunning = state == running;
-    controller.removeJobStarter (*this);
+    host.removeJobStarter (*this);
 
     if (optionsInstaller != nullptr)
         optionsInstaller->stop();
@@ -48,11 +46,11 @@ JobStarter::~JobStarter()
 
     if (wasRunning)
     {
-        controller.busyFlag = false;
-        controller.hideStatus();
+        host.busyFlag = false;
+        host.hideStatus();
     }
 
-    controller.jobEnded (*this, wasRunning && isPurchasedInstall());
+    host.jobEnded (*this, wasRunning && isPurchasedInstall());
 }
 
 //==============================================================================
@@ -71,7 +69,7 @@ void JobStarter::setJobProgress (double percent)
 void JobStarter::sendToController (const juce::StringArray& lines)
 {
     for (auto& line : lines)
-        controller.sendActionMessage ("MSG:" + line);
+        host.postJobLog (line);
 }
 
 juce::String JobStarter::getProductId() const
@@ -96,7 +94,7 @@ void JobStarter::installClicked (const InstallRequest& request)
         return;
     }
 
-    if (controller.busyFlag)
+    if (host.busyFlag)
     {
         // Only purchased-product strips wait for their turn.
         if (listenerKind != JobThread::purchasedStrip)
@@ -104,13 +102,13 @@ void JobStarter::installClicked (const InstallRequest& request)
 
         if (state == queued)
         {
-            controller.getJobQueue().removeStrip (*this);
+            host.getJobQueue().removeStrip (*this);
             setJobState (idle);
         }
         else
         {
             pendingRequest = request;
-            controller.getJobQueue().addStrip (*this);
+            host.getJobQueue().addStrip (*this);
         }
 
         return;
@@ -123,25 +121,25 @@ void JobStarter::startInstall (const InstallRequest& request)
 {
     pendingRequest = request;
     jobType = installJob;
-    controller.setJobKind (request.itemTypeFlag, request.formatChoice);
-    auto targetMask = controller.targetMaskForFormat (request.formatChoice);
+    host.setJobKind (request.itemTypeFlag, request.formatChoice);
+    auto targetMask = host.targetMaskForFormat (request.formatChoice);
 
-    if (controller.settings.options)
+    if (host.getJobSettings().options)
     {
-        controller.busyFlag = true;
+        host.busyFlag = true;
         setJobState (running);
-        controller.showStatus ("Analyzing options");
-        controller.installQueue.clear();
+        host.showStatus ("Analyzing options");
+        host.installQueue.clear();
         runWithOptions (installJob, std::make_unique<OptionDependencyAnalyzerThread> (
-                                        controller, request.itemId, request.grantMaskNum, targetMask,
+                                        host, request.itemId, request.grantMaskNum, targetMask,
                                         request.masterId, jobChannel));
         return;
     }
 
-    controller.batchIndex = 0;
-    controller.pendingCacheChanges.clear();
+    host.batchIndex = 0;
+    host.pendingCacheChanges.clear();
     startDirect();
-    jobThread = std::make_unique<InstallProductThread> (controller, request.itemId, request.grantMaskNum,
+    jobThread = std::make_unique<InstallProductThread> (host, request.itemId, request.grantMaskNum,
                                                         targetMask, jobChannel, listenerKind);
 }
 
@@ -154,7 +152,7 @@ void JobStarter::updateClicked (const juce::String& releaseId, const juce::Strin
         return;
     }
 
-    if (controller.busyFlag)
+    if (host.busyFlag)
         return;
 
     historyPath = history;
@@ -163,23 +161,23 @@ void JobStarter::updateClicked (const juce::String& releaseId, const juce::Strin
     // The product's own kind, never the last install's.
     auto flag = itemTypeFlag.isNotEmpty() ? itemTypeFlag
                                           : HistoryFile::load (history).getProperty ("itemTypeFlag", {}).toString();
-    controller.jobKind = {};
-    controller.setJobKind (flag, formatChoice);
+    host.jobKind = {};
+    host.setJobKind (flag, formatChoice);
 
-    if (controller.settings.options)
+    if (host.getJobSettings().options)
     {
-        controller.busyFlag = true;
+        host.busyFlag = true;
         setJobState (running);
-        controller.showStatus ("Analyzing options");
-        controller.installQueue.clear();
-        runWithOptions (updateJob, std::make_unique<OptionDependencyAnalyzerThread> (controller, releaseId, history, jobChannel));
+        host.showStatus ("Analyzing options");
+        host.installQueue.clear();
+        runWithOptions (updateJob, std::make_unique<OptionDependencyAnalyzerThread> (host, releaseId, history, jobChannel));
         return;
     }
 
-    controller.batchIndex = 0;
-    controller.pendingCacheChanges.clear();
+    host.batchIndex = 0;
+    host.pendingCacheChanges.clear();
     startDirect();
-    jobThread = std::make_unique<InstallUpdateThread> (controller, releaseId, history, jobChannel, listenerKind);
+    jobThread = std::make_unique<InstallUpdateThread> (host, releaseId, history, jobChannel, listenerKind);
 }
 
 void JobStarter::uninstallClicked (const juce::String& history)
@@ -190,27 +188,27 @@ void JobStarter::uninstallClicked (const juce::String& history)
         return;
     }
 
-    if (controller.busyFlag)
+    if (host.busyFlag)
         return;
 
     historyPath = history;
     jobType = uninstallJob;
-    controller.pendingCacheChanges.clear();
+    host.pendingCacheChanges.clear();
 
-    controller.busyFlag = true;
+    host.busyFlag = true;
     withOptions = false;
     setJobState (running);
-    controller.showStatus ("Uninstalling");
-    jobThread = std::make_unique<UninstallThread> (controller, history, jobChannel);
+    host.showStatus ("Uninstalling");
+    jobThread = std::make_unique<UninstallThread> (host, history, jobChannel);
     startTimer (1000);
 }
 
 void JobStarter::startDirect()
 {
-    controller.busyFlag = true;
+    host.busyFlag = true;
     withOptions = false;
     setJobState (running);
-    controller.showStatus ("Installing");
+    host.showStatus ("Installing");
     setJobProgress (0.0);
     startTimer (1000);
 }
@@ -227,15 +225,15 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
     if (! OptionsInstaller::waitFor (*analyzerThread, [self] { return self != nullptr; }))
         return;
 
-    analyzerThread->applySettingsChanges (controller.settings);
+    analyzerThread->applySettingsChanges (host.getJobSettings());
     analyzerThread->applyResult();
-    optionsInstaller = std::make_unique<OptionsInstaller> (controller, *this);
+    optionsInstaller = std::make_unique<OptionsInstaller> (host, *this);
 
-    if (analysisStopped || controller.isClosing())
+    if (analysisStopped || host.isClosing())
     {
         // Stopped before the queue was known: no job of it runs.
-        controller.hideStatus();
-        controller.busyFlag = false;
+        host.hideStatus();
+        host.busyFlag = false;
         sendToController ({ "\n*********************", "Installation stopped", "*********************" });
     }
     else
@@ -248,23 +246,23 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
 
         if (error.isNotEmpty())
         {
-            controller.log ("Installation queue error: " + error);
+            host.log ("Installation queue error: " + error);
 
             // Busy again while the box is up: no posted refresh rebuilds the view under it.
-            controller.busyFlag = true;
-            controller.showMessage (error);
+            host.busyFlag = true;
+            host.showMessage (error);
 
             if (self == nullptr)
                 return;
 
-            controller.busyFlag = false;
+            host.busyFlag = false;
         }
     }
 
     analyzerThread.reset();
     withOptions = false;
     setJobState (idle);
-    controller.jobEnded (*this, isPurchasedInstall());
+    host.jobEnded (*this, isPurchasedInstall());
     jobFinished (type);     // last: the view may rebuild its strips
 }
 
@@ -284,7 +282,7 @@ void JobStarter::finishDirectJob()
 
     if (jobThread != nullptr)
     {
-        jobThread->applySettingsChanges (controller.settings);
+        jobThread->applySettingsChanges (host.getJobSettings());
         jobThread->applyResult();
     }
 
@@ -292,44 +290,44 @@ void JobStarter::finishDirectJob()
     dismissQuestion();
 
     // Every job tells the product cache what it changed on disk, stopped or not.
-    controller.applyPendingCacheChanges();
+    host.applyPendingCacheChanges();
 
-    auto& error = type == installJob ? controller.installError
-                : type == updateJob  ? controller.updateError
-                                     : controller.uninstallError;
+    auto& error = type == installJob ? host.installError
+                : type == updateJob  ? host.updateError
+                                     : host.uninstallError;
 
-    if (type == installJob && error.isNotEmpty() && controller.installAllFlag)
-        controller.installAllCancelFlag = true;
+    if (type == installJob && error.isNotEmpty() && host.installAllFlag)
+        host.installAllCancelFlag = true;
 
     if (type == updateJob && error.isNotEmpty())
-        controller.updateAllCancelFlag = true;
+        host.updateAllCancelFlag = true;
 
-    if (error.isNotEmpty() && ! controller.isClosing())
+    if (error.isNotEmpty() && ! host.isClosing())
     {
         // Still busy: refreshes posted meanwhile are dropped, so this strip stays.
-        controller.showMessage (getStatusDescription (error));
+        host.showMessage (getStatusDescription (error));
 
         if (self == nullptr)
             return;
     }
 
     setJobProgress (100.0);
-    controller.busyFlag = false;
-    controller.hideStatus();
+    host.busyFlag = false;
+    host.hideStatus();
     setJobState (idle);
 
     if (type == updateJob)
     {
         sendToController ({ "\n*********************\n", "Installation finished\n", "*********************\n" });
-        controller.sendActionMessage ("refresh_update_strips");
+        host.postUpdateStripsRefresh();
     }
     else if (type == uninstallJob)
     {
         sendToController ({ "\n*********************\n", "Uninstallation finished\n", "*********************\n" });
-        controller.refreshViews();
+        host.refreshViews();
     }
 
-    controller.jobEnded (*this, type == installJob && listenerKind == JobThread::purchasedStrip);
+    host.jobEnded (*this, type == installJob && listenerKind == JobThread::purchasedStrip);
     jobFinished (type);     // last: the view may rebuild its strips
 }
 
@@ -338,7 +336,7 @@ void JobStarter::startQueuedInstall()
     if (state != queued)
         return;
 
-    controller.getJobQueue().removeStrip (*this);
+    host.getJobQueue().removeStrip (*this);
     setJobState (idle);
     startInstall (pendingRequest);
 }
@@ -348,7 +346,7 @@ void JobStarter::cancelPendingInstall()
     if (state != queued)
         return;
 
-    controller.getJobQueue().removeStrip (*this);
+    host.getJobQueue().removeStrip (*this);
     setJobState (idle);
 }
 
@@ -372,7 +370,7 @@ void JobStarter::stop()
             analyzerThread->requestStop();
         }
 
-        controller.updateAllCancelFlag = true;
+        host.updateAllCancelFlag = true;
         dismissQuestion();
         return;
     }
@@ -436,7 +434,7 @@ bool JobStarter::finishAborted (juce::uint32 deadline)
         if (! thread->waitForThreadToExit (deadline > now ? (int) (deadline - now) : 0))
             return false;
 
-        thread->applySettingsChanges (controller.settings);
+        thread->applySettingsChanges (host.getJobSettings());
         thread->applyResult();
     }
 
@@ -447,7 +445,7 @@ bool JobStarter::finishAborted (juce::uint32 deadline)
         optionsInstaller->stop();
 
     if (state == running)
-        controller.applyPendingCacheChanges();
+        host.applyPendingCacheChanges();
 
     return true;
 }
@@ -463,7 +461,7 @@ void JobStarter::actionListenerCallback (const juce::String& message)
     else if (ProgressEvent::isProgressEvent (message))
         handleProgressEvent (message);
     else
-        controller.log ("Unknown job message ignored: " + message.substring (0, 200));
+        host.log ("Unknown job message ignored: " + message.substring (0, 200));
 }
 
 void JobStarter::answerQuestion (int jobNumber, const juce::String& text)
@@ -471,19 +469,19 @@ void JobStarter::answerQuestion (int jobNumber, const juce::String& text)
     // A job that has stopped (or ended) meanwhile no longer waits: nobody would get the answer.
     if (! JobThread::isWaitingForAnswer (jobNumber))
     {
-        controller.log ("Question of a stopped job not shown: " + text);
+        host.log ("Question of a stopped job not shown: " + text);
         return;
     }
 
     juce::WeakReference<JobStarter> self (this);
     openQuestion = jobNumber;
-    auto answer = controller.answerJobMessage (text);
+    auto answer = host.answerJobMessage (text);
 
     if (self != nullptr)
         openQuestion = 0;
 
     if (! JobThread::answerQuestion (jobNumber, answer))
-        controller.log ("Answer not delivered - the job has stopped");
+        host.log ("Answer not delivered - the job has stopped");
 }
 
 void JobStarter::dismissQuestion()
@@ -493,20 +491,7 @@ void JobStarter::dismissQuestion()
 
     openQuestion = 0;
 
-    // The question box is the dialog on top: close it as its close button would (result 0).
-    auto* modal = juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modal->getNumModalComponents(); ++i)    // 0 is the one on top
-    {
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (modal->getModalComponent (i)))
-        {
-            if (dynamic_cast<OrvelantMessageEx*> (dialog->getContentComponent()) != nullptr)
-            {
-                dialog->exitModalState (0);
-                return;
-            }
-        }
-    }
+    host.dismissJobQuestion();
 }
 
 void JobStarter::handleProgressEvent (const juce::String& text)
@@ -515,36 +500,34 @@ void JobStarter::handleProgressEvent (const juce::String& text)
 
     if (! ProgressEvent::parse (text, event))
     {
-        controller.log ("Malformed progress event ignored: " + text.substring (0, 200));
+        host.log ("Malformed progress event ignored: " + text.substring (0, 200));
         return;
     }
 
     switch (event.phase)
     {
         case 0:
-            controller.log ("Download started - file " + event.filename + " ...\n");
-            statusBeforeDownload = controller.getStatusBar().getText();
+            host.log ("Download started - file " + event.filename + " ...\n");
             break;
 
         case 1:
         case 2:
             progress = event.getPercent();
             // an updates strip's line ends with a blank and a line break
-            controller.log (listenerKind == JobThread::updatesStrip ? event.getSizeText() + " \n" : event.getSizeText());
+            host.log (listenerKind == JobThread::updatesStrip ? event.getSizeText() + " \n" : event.getSizeText());
 
-            // the status bar shows the speed and the time left while they are known
-            controller.getStatusBar().setText (event.phase == 1 && event.getRateText().isNotEmpty()
-                                                   ? event.getRateText() : statusBeforeDownload);
+            // the status line shows the speed and the time left while they are known
+            host.showTransferRate (event.phase == 1 ? event.getRateText() : juce::String());
             break;
 
         case 3:
-            controller.log ("Installation stopped\n");
-            controller.getStatusBar().setText (statusBeforeDownload);
+            host.log ("Installation stopped\n");
+            host.showTransferRate ({});
             break;
 
         case 4:
-            controller.log ("Download error - installation stopped\n");
-            controller.getStatusBar().setText (statusBeforeDownload);
+            host.log ("Download error - installation stopped\n");
+            host.showTransferRate ({});
             break;
 
         default:

@@ -3,7 +3,7 @@
 #include <juce_events/juce_events.h>
 #include "ProgressEvent.h"
 
-class Orvelant;
+class JobHost;
 class JobThread;
 class OptionDependencyAnalyzerThread;
 class OptionsInstaller;
@@ -12,7 +12,7 @@ class OptionsInstaller;
     The side of a job that the user clicked: a purchased-product strip, an updates strip or the
     product-info action box. The views derive from it and show what it reports; it starts,
     queues and stops the jobs, receives the job's progress events and questions on its job
-    channel, answers the questions through the controller's message box and ends the job.
+    channel, answers the questions through its host and ends the job.
 
     With the setting OPTIONS on, an install or update first works out its installation queue
     on an analyzer thread and then runs it through an OptionsInstaller while the message loop
@@ -30,7 +30,7 @@ class JobStarter  : private juce::ActionListener,
 {
 public:
     /** @param listenerKind  0 purchased-product strip, 1 updates strip, 2 product-info action box */
-    JobStarter (Orvelant& controller, int listenerKind);
+    JobStarter (JobHost& host, int listenerKind);
 
     /** Stops a running job (joining its threads) and leaves the job queue. */
     ~JobStarter() override;
@@ -89,7 +89,7 @@ public:
 
         Returns false when a thread was still running at the deadline: it is left alone then
         (still owned here, never deleted while it runs), and the caller must not delete this
-        starter or the controller while it runs; the program's end ends the process instead. */
+        starter or the host while it runs; the program's end ends the process instead. */
     bool finishAborted (juce::uint32 deadline);
 
     /** Starts the install this strip was queued with, as if it had been clicked now. */
@@ -135,7 +135,7 @@ protected:
     /** A job has ended (error shown, threads deleted); the view refreshes its strips. */
     virtual void jobFinished (JobType)                      {}
 
-    Orvelant& controller;
+    JobHost& host;
 
 private:
     friend class OptionsInstaller;
@@ -145,7 +145,6 @@ private:
     void handleProgressEvent (const juce::String& text);
 
     /** The status bar's text before a download showed its speed there; put back at its end. */
-    juce::String statusBeforeDownload;
     void answerQuestion (int jobNumber, const juce::String& text);
     void dismissQuestion();
 

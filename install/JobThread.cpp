@@ -1,7 +1,7 @@
 #include "JobThread.h"
 #include "JobMessage.h"
 #include "ProgressEvent.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 #include <map>
 
 namespace
@@ -29,22 +29,22 @@ namespace
     }
 }
 
-JobThread::JobThread (const juce::String& threadName, Orvelant& c, juce::ActionBroadcaster& context,
+JobThread::JobThread (const juce::String& threadName, JobHost& c, juce::ActionBroadcaster& context,
                       int kind, bool productKind)
     : juce::Thread (threadName),
-      controller (c),
+      host (c),
       messageContext (context),
       listenerKind (kind),
       withProductKind (productKind),
       jobNumber (registerJob (*this)),
-      // read here, on the message thread, so the worker never touches the controller's state
+      // read here, on the message thread, so the worker never touches the host's state
       serverAddress (c.getSession().getServerAddress()),
       thumbnailsFolder (c.getSession().getThumbnailsFolder()),
       batchIndex (c.batchIndex),
       s3 (c.jobKind.s3), sorvex (c.jobKind.sorvex), s4 (c.jobKind.s4), a14 (c.jobKind.a14),
       s4Variant (c.jobKind.s4Variant),
-      originalSettings (c.settings),
-      jobSettings (c.settings)
+      originalSettings (c.getJobSettings()),
+      jobSettings (c.getJobSettings())
 {
 }
 
@@ -58,7 +58,7 @@ JobThread::~JobThread()
 
 void JobThread::sendLog (void* context, const juce::String& message)
 {
-    static_cast<Orvelant*> (context)->sendActionMessage ("MSG:" + message);
+    static_cast<JobHost*> (context)->postJobLog (message);
 }
 
 void JobThread::sendMessage (void* context, Session& session, const juce::String& text)
@@ -144,7 +144,7 @@ void JobThread::applyResult()
 //==============================================================================
 void JobThread::run()
 {
-    auto session = std::make_unique<Session> (&jobSettings, LogCallback (&JobThread::sendLog, &controller));
+    auto session = std::make_unique<Session> (&jobSettings, LogCallback (&JobThread::sendLog, &host));
 
     session->setBatchIndex (batchIndex);
     session->setWorkerThread (this);
@@ -153,8 +153,8 @@ void JobThread::run()
     session->setProgressCallback (&JobThread::sendProgress);
     session->setServerAddress (serverAddress);
     session->setThumbnailsFolder (thumbnailsFolder);
-    session->setInstallQueue (&controller.installQueue);
-    session->setPendingCacheChanges (&controller.pendingCacheChanges);
+    session->setInstallQueue (&host.installQueue);
+    session->setPendingCacheChanges (&host.pendingCacheChanges);
 
     if (withProductKind)
     {
@@ -167,7 +167,7 @@ void JobThread::run()
         runningSession = session.get();
     }
 
-    // Kept here; the message thread hands it to the controller once this thread has ended.
+    // Kept here; the message thread hands it to the host once this thread has ended.
     result = runOperation (*session, jobSettings.userName, jobSettings.password);
 
     {

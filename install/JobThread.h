@@ -5,22 +5,22 @@
 #include "settings/SettingsBlock.h"
 #include <mutex>
 
-class Orvelant;
+class JobHost;
 
 /**
     What every job's worker thread shares: on its thread it makes a Session of its own, wires it
     to the object that started the job, runs one operation, keeps its result and deletes the
-    Session. The result becomes the controller's error text of that kind on the message thread,
+    Session. The result becomes the host's error text of that kind on the message thread,
     through applyResult, once the thread has ended: the worker itself never writes the
-    controller's state.
+    host's state.
 
-    Everything the job needs from the controller is copied when the thread is made, on the message
+    Everything the job needs from the host is copied when the thread is made, on the message
     thread: the settings block (the job works on its own copy; what it changes there, such as the
     system folders or a renewed token, is copied back by applySettingsChanges once it has ended),
     the job-kind flags, the batch index and the server address.
 
     The Session reaches the message thread only through action messages: its log lines go to the
-    controller as "MSG:" + text, its questions (framed with the job's number, see JobMessage) and
+    host (JobHost::postJobLog), its questions (framed with the job's number, see JobMessage) and
     progress events to the message context, the starter's job channel. Every job has a number
     of its own; an answer is handed to the job with that number only while it waits for one.
 
@@ -41,7 +41,7 @@ public:
 
     /** @param messageContext  where questions and progress events go; must outlive the thread.
                                A job of listener kind 4 gets no progress events. */
-    JobThread (const juce::String& threadName, Orvelant& controller,
+    JobThread (const juce::String& threadName, JobHost& host,
                juce::ActionBroadcaster& messageContext, int listenerKind, bool withProductKind);
     ~JobThread() override;
 
@@ -70,10 +70,10 @@ public:
     static bool isWaitingForAnswer (int jobNumber);
 
     /** Copies what the job changed in its settings (system folders, token, hash) into the
-        controller's block. Call on the message thread once the thread has ended. */
+        host's block. Call on the message thread once the thread has ended. */
     void applySettingsChanges (SettingsBlock& target) const;
 
-    /** Sets the controller's error text of this job's kind to the result of the operation.
+    /** Sets the host's error text of this job's kind to the result of the operation.
         Call on the message thread once the thread has ended. */
     void applyResult();
 
@@ -84,13 +84,13 @@ protected:
     /** Runs the job's operation with the Session (on the worker thread). */
     virtual juce::String runOperation (Session& session, const juce::String& userName, const juce::String& password) = 0;
 
-    /** The controller's error text this job's result goes to. */
+    /** The host's error text this job's result goes to. */
     virtual juce::String& getErrorText() = 0;
 
-    Orvelant& controller;
+    JobHost& host;
 
 private:
-    static void sendLog (void* controller, const juce::String& message);
+    static void sendLog (void* host, const juce::String& message);
     bool isWaiting() const;
 
     juce::ActionBroadcaster& messageContext;

@@ -1,7 +1,7 @@
 #include "OptionDependencyAnalyzerThread.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 
-OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (Orvelant& c, const juce::String& item, int grantMask,
+OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (JobHost& c, const juce::String& item, int grantMask,
                                                                 int targetMask, const juce::String& master,
                                                                 juce::ActionBroadcaster& questions)
     : JobThread ("orvelant_" + item + "_install_analyze", c, questions, mainController, true),
@@ -10,7 +10,7 @@ OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (Orvelant& c, con
     startThread();
 }
 
-OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (Orvelant& c, const juce::String& release,
+OptionDependencyAnalyzerThread::OptionDependencyAnalyzerThread (JobHost& c, const juce::String& release,
                                                                 const juce::String& history,
                                                                 juce::ActionBroadcaster& questions)
     : JobThread ("orvelant_" + release + "_update_analyze", c, questions, mainController, true),
@@ -35,5 +35,5 @@ juce::String OptionDependencyAnalyzerThread::runOperation (Session& session, con
 
 juce::String& OptionDependencyAnalyzerThread::getErrorText()
 {
-    return mode == installMode ? controller.installError : controller.updateError;
+    return mode == installMode ? host.installError : host.updateError;
 }

@@ -3,7 +3,7 @@
 #include "JobThread.h"
 
 /** Works out the installation queue of an install or an update (Session::analyzeOptionDependencies)
-    before it runs. It counts as the controller's job (listener kind 4, no progress events); its
+    before it runs. It counts as the host's job (listener kind 4, no progress events); its
     questions go to the starter's job channel, where they are answered. The result
     becomes the install error text (install mode) or the update error text (update mode). */
 class OptionDependencyAnalyzerThread  : public JobThread
@@ -16,12 +16,12 @@ public:
     };
 
     /** Install mode; starts at once. */
-    OptionDependencyAnalyzerThread (Orvelant& controller, const juce::String& itemId, int grantMaskNum,
+    OptionDependencyAnalyzerThread (JobHost& host, const juce::String& itemId, int grantMaskNum,
                                     int targetMaskNum, const juce::String& masterId,
                                     juce::ActionBroadcaster& questionChannel);
 
     /** Update mode; starts at once. */
-    OptionDependencyAnalyzerThread (Orvelant& controller, const juce::String& releaseId, const juce::String& historyPath,
+    OptionDependencyAnalyzerThread (JobHost& host, const juce::String& releaseId, const juce::String& historyPath,
                                     juce::ActionBroadcaster& questionChannel);
 
     ~OptionDependencyAnalyzerThread() override;

@@ -2,12 +2,12 @@
 #include "InstallProductThread.h"
 #include "InstallUpdateThread.h"
 #include "JobStarter.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 #include "scanner/Scanner.h"
 #include "server/StatusTable.h"
 
-OptionsInstaller::OptionsInstaller (Orvelant& c, JobStarter& s)
-    : controller (c), starter (s)
+OptionsInstaller::OptionsInstaller (JobHost& c, JobStarter& s)
+    : host (c), starter (s)
 {
     setName ("OptionsInstaller");
 }
@@ -20,12 +20,12 @@ OptionsInstaller::~OptionsInstaller()
 
 void OptionsInstaller::showQueue()
 {
-    controller.sendActionMessage ("MSG:\nInstallation queue:");
+    host.postJobLog ("\nInstallation queue:");
 
-    for (int i = 0; i < controller.installQueue.size(); ++i)
-        controller.sendActionMessage ("MSG:" + juce::String (i + 1) + ". " + controller.installQueue[i]);
+    for (int i = 0; i < host.installQueue.size(); ++i)
+        host.postJobLog (juce::String (i + 1) + ". " + host.installQueue[i]);
 
-    controller.sendActionMessage ("MSG:\n");
+    host.postJobLog ("\n");
 }
 
 juce::String OptionsInstaller::processQueue()
@@ -36,7 +36,7 @@ juce::String OptionsInstaller::processQueue()
     juce::String error;
 
     // A copy: the jobs below never change the queue, but nothing here relies on that.
-    auto keys = controller.installQueue;
+    auto keys = host.installQueue;
 
     for (int index = 0; index < keys.size(); ++index)
     {
@@ -53,7 +53,7 @@ juce::String OptionsInstaller::processQueue()
         if (! (job.getProperty ("active", false).isBool() && (bool) job.getProperty ("active", false)))
             continue;
 
-        controller.showStatus ("Installing");
+        host.showStatus ("Installing");
         auto type = job.getProperty ("type", {}).toString();
 
         if (type == "install")
@@ -70,7 +70,7 @@ juce::String OptionsInstaller::processQueue()
             auto historyPath = job.getProperty ("orvfile", {}).toString();
 
             if (index > 0)
-                controller.showStatus ("Installing " + historyPath.fromLastOccurrenceOf ("/", false, false)
+                host.showStatus ("Installing " + historyPath.fromLastOccurrenceOf ("/", false, false)
                                                                   .upToLastOccurrenceOf (".", false, false));
 
             runUpdateJob (job.getProperty ("releaseid", {}).toString(), historyPath);
@@ -79,7 +79,7 @@ juce::String OptionsInstaller::processQueue()
         if (self == nullptr)
             return {};     // its starter went with the view; the starter's end cleaned up
 
-        if (stopRequested || controller.isClosing())
+        if (stopRequested || host.isClosing())
         {
             statusWord = "stopped";
             break;
@@ -87,13 +87,13 @@ juce::String OptionsInstaller::processQueue()
     }
 
     // Also after a bad key: the job is over either way.
-    controller.hideStatus();
-    controller.busyFlag = false;
-    controller.sendActionMessage ("refresh_update_strips");
+    host.hideStatus();
+    host.busyFlag = false;
+    host.postUpdateStripsRefresh();
 
-    controller.sendActionMessage ("MSG:\n*********************");
-    controller.sendActionMessage ("MSG:" + juce::String (jobType == updateJob ? "Update" : "Installation") + " " + statusWord);
-    controller.sendActionMessage ("MSG:*********************");
+    host.postJobLog ("\n*********************");
+    host.postJobLog (juce::String (jobType == updateJob ? "Update" : "Installation") + " " + statusWord);
+    host.postJobLog ("*********************");
     return error;
 }
 
@@ -125,37 +125,37 @@ void OptionsInstaller::runInstallJob (const juce::String& itemId, int grantMaskN
 {
     juce::ignoreUnused (masterId);
     juce::Component::SafePointer<OptionsInstaller> self (this);
-    controller.pendingCacheChanges.clear();
+    host.pendingCacheChanges.clear();
 
     starter.setJobProgress (0.0);
-    controller.batchIndex = 0;
-    installThread = std::make_unique<InstallProductThread> (controller, itemId, grantMaskNum, targetMaskNum,
+    host.batchIndex = 0;
+    installThread = std::make_unique<InstallProductThread> (host, itemId, grantMaskNum, targetMaskNum,
                                                             starter.getJobChannel(), starter.getListenerKind());
     ++jobsRun;
 
     if (! waitFor (*installThread, [self] { return self != nullptr; }))
         return;
 
-    installThread->applySettingsChanges (controller.settings);
+    installThread->applySettingsChanges (host.getJobSettings());
     installThread->applyResult();
     installThread.reset();
-    controller.applyPendingCacheChanges();
+    host.applyPendingCacheChanges();
 
-    if (controller.installError.isNotEmpty())
+    if (host.installError.isNotEmpty())
     {
-        if (controller.installAllFlag)
-            controller.installAllCancelFlag = true;
+        if (host.installAllFlag)
+            host.installAllCancelFlag = true;
 
-        if (! controller.isClosing())
-            controller.showMessage (getStatusDescription (controller.installError));
+        if (! host.isClosing())
+            host.showMessage (getStatusDescription (host.installError));
 
         if (self == nullptr)
             return;
     }
 
     starter.setJobProgress (100.0);
-    controller.showStatus ("Checking products");
-    controller.refreshViews();
+    host.showStatus ("Checking products");
+    host.refreshViews();
 }
 
 void OptionsInstaller::runUpdateJob (const juce::String& releaseId, const juce::String& historyPath)
@@ -166,35 +166,35 @@ void OptionsInstaller::runUpdateJob (const juce::String& releaseId, const juce::
     juce::Component::SafePointer<OptionsInstaller> self (this);
 
     // The busy flag stays set until the whole queue has run, so no other job starts in between.
-    controller.busyFlag = true;
-    controller.pendingCacheChanges.clear();
+    host.busyFlag = true;
+    host.pendingCacheChanges.clear();
     starter.setJobProgress (0.0);
-    updateThread = std::make_unique<InstallUpdateThread> (controller, releaseId, historyPath,
+    updateThread = std::make_unique<InstallUpdateThread> (host, releaseId, historyPath,
                                                           starter.getJobChannel(), starter.getListenerKind());
     ++jobsRun;
 
     if (! waitFor (*updateThread, [self] { return self != nullptr; }))
         return;
 
-    updateThread->applySettingsChanges (controller.settings);
+    updateThread->applySettingsChanges (host.getJobSettings());
     updateThread->applyResult();
     updateThread.reset();
-    controller.applyPendingCacheChanges();
+    host.applyPendingCacheChanges();
 
-    if (controller.updateError.isNotEmpty())
+    if (host.updateError.isNotEmpty())
     {
-        controller.updateAllCancelFlag = true;
+        host.updateAllCancelFlag = true;
 
-        if (! controller.isClosing())
-            controller.showMessage (getStatusDescription (controller.updateError));
+        if (! host.isClosing())
+            host.showMessage (getStatusDescription (host.updateError));
 
         if (self == nullptr)
             return;
     }
 
     starter.setJobProgress (100.0);
-    controller.showStatus ("Checking products");
-    controller.refreshViews();
+    host.showStatus ("Checking products");
+    host.refreshViews();
 }
 
 void OptionsInstaller::stop()

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Orvelant;
+class JobHost;
 class JobStarter;
 class InstallProductThread;
 class InstallUpdateThread;
@@ -15,7 +15,7 @@ class InstallUpdateThread;
 class OptionsInstaller  : public juce::Component
 {
 public:
-    OptionsInstaller (Orvelant& controller, JobStarter& starter);
+    OptionsInstaller (JobHost& host, JobStarter& starter);
     ~OptionsInstaller() override;
 
     enum JobType
@@ -58,7 +58,7 @@ public:
 
 private:
 
-    Orvelant& controller;
+    JobHost& host;
     JobStarter& starter;
     std::unique_ptr<InstallUpdateThread> updateThread;
     std::unique_ptr<InstallProductThread> installThread;

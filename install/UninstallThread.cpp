@@ -1,7 +1,7 @@
 #include "UninstallThread.h"
-#include "app/Orvelant.h"
+#include "JobHost.h"
 
-UninstallThread::UninstallThread (Orvelant& c, const juce::String& history, juce::ActionBroadcaster& starter)
+UninstallThread::UninstallThread (JobHost& c, const juce::String& history, juce::ActionBroadcaster& starter)
     : JobThread ("orvelant_uninstall", c, starter, updatesStrip, false),
       historyPath (history)
 {
@@ -18,4 +18,4 @@ juce::String UninstallThread::runOperation (Session& session, const juce::String
     return session.uninstall (userName, password, historyPath);
 }
 
-juce::String& UninstallThread::getErrorText()          { return controller.uninstallError; }
+juce::String& UninstallThread::getErrorText()          { return host.uninstallError; }

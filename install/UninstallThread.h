@@ -8,7 +8,7 @@ class UninstallThread  : public JobThread
 {
 public:
     /** Starts at once. */
-    UninstallThread (Orvelant& controller, const juce::String& historyPath, juce::ActionBroadcaster& starter);
+    UninstallThread (JobHost& host, const juce::String& historyPath, juce::ActionBroadcaster& starter);
     ~UninstallThread() override;
 
 private:

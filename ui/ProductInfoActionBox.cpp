@@ -104,7 +104,7 @@ void ProductInfoActionBox::buttonClicked (juce::Button*)
 {
     if (! product.purchased)
     {
-        JobStarter::controller.openWebAddress (product.detailAddress);
+        OrvelantStrip::controller->openWebAddress (product.detailAddress);
         return;
     }
 
@@ -116,7 +116,7 @@ void ProductInfoActionBox::buttonClicked (juce::Button*)
     request.itemTypeFlag = product.itemTypeFlag;
 
     if (comboBox.getSelectedId() != 0)
-        JobStarter::controller.chosenFormats[product.itemId] = comboBox.getSelectedId();
+        OrvelantStrip::controller->chosenFormats[product.itemId] = comboBox.getSelectedId();
 
     installClicked (request);
 }

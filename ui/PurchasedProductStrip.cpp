@@ -128,7 +128,7 @@ void PurchasedProductStrip::pressInstall()
     request.itemTypeFlag = item.itemTypeFlag;
 
     if (comboBox.getSelectedId() != 0)
-        JobStarter::controller.chosenFormats[item.itemId] = comboBox.getSelectedId();
+        OrvelantStrip::controller->chosenFormats[item.itemId] = comboBox.getSelectedId();
 
     installClicked (request);
 }
@@ -138,7 +138,7 @@ void PurchasedProductStrip::buttonClicked (juce::Button* button)
     if (button == &installButton)
         pressInstall();
     else if (button == &helpButton)
-        JobStarter::controller.showMessage (getHelpText());
+        OrvelantStrip::controller->showMessage (getHelpText());
     else if (button == &thumbnailButton)
         openProductInfo();
 }
@@ -152,7 +152,7 @@ void PurchasedProductStrip::NameListener::actionListenerCallback (const juce::St
 void PurchasedProductStrip::openProductInfo()
 {
     // Posted by the controller: the refresh deletes this strip with its view.
-    JobStarter::controller.openProductInfo (item.itemId);
+    OrvelantStrip::controller->openProductInfo (item.itemId);
 }
 
 //==============================================================================

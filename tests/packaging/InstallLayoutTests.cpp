@@ -63,11 +63,12 @@ protected:
 
 TEST_F (InstallLayoutTest, InstallsTheProgramTheSkinTheDesktopEntryAndTheIcon)
 {
-    for (auto* path : { "bin/orvelant", "bin/orvelant-cmd" })
+    for (auto* path : { "bin/orvelant", "bin/orvelant-cmd", "bin/orvelant-cli" })
         EXPECT_EQ (access (installation.getChildFile (path).getFullPathName().toRawUTF8(), X_OK), 0) << path;
 
     for (auto* path : { "share/orvelant/Skin/header.png", "share/orvelant/Skin/Verdana 13 T90.fnt",
-                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant-desktop/copyright" })
+                        "share/orvelant/Skin/Verdana 13 T90_0.png", "share/doc/orvelant-desktop/copyright",
+                        "share/man/man1/orvelant-cli.1.gz" })
         EXPECT_TRUE (installation.getChildFile (path).existsAsFile()) << path;
 
     auto entry = installation.getChildFile ("share/applications/orvelant.desktop").loadFileAsString();
@@ -157,13 +158,13 @@ TEST_F (InstallLayoutTest, DebianPackageHoldsTheSameLayout)
 
     auto text = listing.loadFileAsString();
 
-    for (auto* path : { "./usr/bin/orvelant\n", "./usr/bin/orvelant-cmd\n", "./usr/share/orvelant/Skin/header.png\n",
+    for (auto* path : { "./usr/bin/orvelant\n", "./usr/bin/orvelant-cmd\n", "./usr/bin/orvelant-cli\n", "./usr/share/orvelant/Skin/header.png\n",
                         "./usr/share/applications/orvelant.desktop\n",
                         "./usr/share/icons/hicolor/16x16/apps/orvelant.png\n",
                         "./usr/share/icons/hicolor/256x256/apps/orvelant.png\n",
                         "./usr/share/icons/hicolor/512x512/apps/orvelant.png\n",
                         "./usr/share/doc/orvelant-desktop/copyright\n", "./usr/share/doc/orvelant-desktop/changelog.gz\n",
-                        "./usr/share/man/man1/orvelant.1.gz\n" })
+                        "./usr/share/man/man1/orvelant.1.gz\n", "./usr/share/man/man1/orvelant-cli.1.gz\n" })
         EXPECT_TRUE (text.contains (path)) << path << "\n" << text;
 
     // The control fields: the version the program shows, a description without list separators,
