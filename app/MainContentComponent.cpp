@@ -162,10 +162,49 @@ bool MainContentComponent::isPurgeButtonShown() const
     return controller->settings.stageAreaPath == AppFolders::getDefaultStageArea() || controller->settings.trash;
 }
 
+void MainContentComponent::setUpdateCount (int count)
+{
+    if (count == updateCount)
+        return;
+
+    updateCount = count;
+    buttons[updatesTab].setTooltip (count == 1 ? juce::String ("1 update available")
+                                  : count > 1  ? juce::String (count) + " updates available"
+                                               : juce::String());
+    repaint();
+}
+
+juce::Rectangle<int> MainContentComponent::getUpdateBadgeBounds() const
+{
+    if (updateCount <= 0)
+        return {};
+
+    // A round badge right after the tab's caption, wider for longer numbers.
+    const auto& tab = buttons[updatesTab];
+    const auto text = juce::String (updateCount);
+    const auto height = 16;
+    const auto width = juce::jmax (height, juce::Font ((float) height - 4, juce::Font::bold).getStringWidth (text) + 8);
+    return { tab.getRight() + 2, tab.getBounds().getCentreY() - height / 2, width, height };
+}
+
 //==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
+}
+
+void MainContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    auto badge = getUpdateBadgeBounds();
+
+    if (badge.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (0xffd9412f));
+    g.fillRoundedRectangle (badge.toFloat(), (float) badge.getHeight() / 2.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font ((float) badge.getHeight() - 4, juce::Font::bold));
+    g.drawText (juce::String (updateCount), badge, juce::Justification::centred, false);
 }
 
 void MainContentComponent::resized()

@@ -57,6 +57,13 @@ public:
     /** Enables or disables the Updates tab and repaints the header. */
     void setNavigationEnabled (bool enabled);
 
+    /** The number the Updates tab shows in its badge (none for 0). */
+    void setUpdateCount (int count);
+    int getUpdateCount() const noexcept                         { return updateCount; }
+
+    /** Where the Updates tab's badge is painted; empty while there is none. */
+    juce::Rectangle<int> getUpdateBadgeBounds() const;
+
     /** Gives the tabs their images for the current view. */
     void updateTabImages (int currentView);
 
@@ -79,6 +86,7 @@ public:
     static constexpr int startUpTimerId = 5;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
@@ -104,6 +112,7 @@ private:
     juce::PopupMenu settingsMenu;
     std::unique_ptr<Header> header;
     std::unique_ptr<juce::Component> filterBox;
+    int updateCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -7,6 +7,7 @@
 #include "bmfont/BitmapFont.h"
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
+#include "ui/InstalledReleases.h"
 #include "ui/OrvelantStrip.h"
 #include <atomic>
 #include <map>
@@ -484,6 +485,18 @@ public:
 
     UpdatesLists& getUpdatesLists() noexcept            { return updatesLists; }
 
+    /** Scans for installed products (from the product cache when it may) and reads what is
+        installed of each from its history file, for the purchased strips; then counts the
+        purchased products with a newer release. */
+    void readInstalledReleases();
+
+    const InstalledReleases& getInstalledReleases() const noexcept  { return installedReleases; }
+
+    /** The number of products with a newer release, as the last refresh found it; the Updates
+        tab shows it. */
+    int getAvailableUpdateCount() const noexcept        { return availableUpdateCount; }
+    void setAvailableUpdateCount (int count);
+
     /** Builds the updates view's strips from the updates lists as they are. */
     void buildUpdatesStrips();
 
@@ -555,6 +568,8 @@ private:
     void startNextQueuedJob();
 
     UpdatesLists updatesLists;
+    InstalledReleases installedReleases;
+    int availableUpdateCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -7,6 +7,7 @@
 #include "ui/PurchasedProductStrip.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
+#include "server/Session.h"
 
 void Orvelant::setJobKind (const juce::String& itemTypeFlag, int formatChoice)
 {
@@ -171,6 +172,13 @@ void Orvelant::applyPendingCacheChanges()
     }
 
     getScanner().updateCache (agreed);
+
+    // The purchased strips show the job's outcome without a new scan.
+    if (installedReleases.hasBeenRead())
+    {
+        installedReleases.applyChanges (pendingCacheChanges);
+        setAvailableUpdateCount (installedReleases.countUpdates (session->getPurchasedViewList()));
+    }
 }
 
 void Orvelant::stopAllJobs()

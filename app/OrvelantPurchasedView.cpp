@@ -124,6 +124,7 @@ void Orvelant::buildPurchasedView()
             }
 
             strip->setVisible (true);
+            strip->showInstalledState (installedReleases);
             addStrip (purchasedView, strip.release(), StripKind::Product);
 
             if (i == group.items.size() - 1 && g < 3 && anyFrom (g + 1))

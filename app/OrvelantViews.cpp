@@ -43,7 +43,10 @@ void Orvelant::refreshCurrentView()
         case purchasedView:
         {
             if (requestPurchased (true).wasOk())
+            {
+                readInstalledReleases();
                 buildPurchasedView();
+            }
 
             layOutView();
             restoreScrollPosition();

@@ -6,6 +6,7 @@
 #include "install/JobThread.h"
 #include "install/ProgressEvent.h"
 #include "platform/WinePaths.h"
+#include "scanner/Scanner.h"
 #include "server/CatalogueEntry.h"
 #include "server/Session.h"
 #include "store/StoreServer.h"
@@ -286,8 +287,8 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
     EXPECT_EQ (controller().getJobQueue().size(), 1);
 
-    // the bar moves with "A of B MB" while the engine's 6 MiB binary comes in
-    const std::regex megabytes ("[0-9]+ of [1-9][0-9]* MB");
+    // the bar moves with "Part 1.2 - A of B MB" while the engine's 6 MiB binary comes in
+    const std::regex megabytes ("[A-Za-z][^-]* [0-9][0-9.]* - [0-9]+ of [1-9][0-9]* MB");
     std::set<int> percents;
     StringArray lines;
 
@@ -319,6 +320,56 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     // the view built again keeps the format the user installed in
     controller().refresh();
     EXPECT_EQ (strip ("VELTA-RAVEN").getComboBox().getText(), "VST3 x64");
+}
+
+TEST_F (PurchasedViewTest, StripsShowWhatIsInstalledAndTheUpdatesTabCountsOlderReleases)
+{
+    auto& content = window->getContent();
+    controller().getScanner().addPluginPathSettingSearchPaths();    // the folders the fixture set
+    controller().refresh();
+    auto* raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "");
+    EXPECT_EQ (raven->getUpdateMark(), "");
+
+    raven->getComboBox().setSelectedId (4, juce::dontSendNotification);     // "VST3 x64"
+    DialogDriver::click (raven->getInstallButton());
+    ASSERT_TRUE (idle (*raven));
+    ASSERT_EQ (controller().installError, "") << logText();
+
+    // the strip says so at once, and again after a refresh that reads the disk
+    const auto latest = raven->getItem().releaseId;
+    EXPECT_EQ (raven->getStatusText(), "Installation finished");
+    EXPECT_EQ (raven->getInstalledText(), "Installed " + latest + " - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Up to date");
+
+    controller().refresh();
+    raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "Installed " + latest + " - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Up to date");
+    EXPECT_EQ (content.getUpdateCount(), 0);
+    EXPECT_TRUE (content.getUpdateBadgeBounds().isEmpty());
+    EXPECT_EQ (strip ("S3-HARP").getInstalledText(), "") << "not installed: no line";
+
+    // an older release on disk: the mark and the tab's count say an update is there
+    auto historyFiles = WinePaths::toHost ("c:\\PV\\").findChildFiles (juce::File::findFiles, true, "*.orv");
+    ASSERT_EQ (historyFiles.size(), 1);
+    auto history = juce::JSON::parse (historyFiles[0]);
+    auto* items = history.getProperty ("detail", {}).getProperty ("items", {}).getArray();
+    ASSERT_TRUE (items != nullptr && ! items->isEmpty());
+    items->getReference (0).getDynamicObject()->setProperty ("releaseId", "0.9");
+    ASSERT_TRUE (historyFiles[0].replaceWithText (juce::JSON::toString (history, true)));
+
+    controller().refresh();
+    raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "Installed 0.9 - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Update available");
+    EXPECT_EQ (content.getUpdateCount(), 1);
+    EXPECT_FALSE (content.getUpdateBadgeBounds().isEmpty());
+    auto tab = content.getButton (MainContentComponent::updatesTab).getBounds();
+    auto badge = content.getUpdateBadgeBounds();
+    EXPECT_TRUE (badge.getX() >= tab.getRight() && badge.getCentreY() == tab.getCentreY()) << "beside the tab, not over its caption";
+    EXPECT_EQ (content.getButton (MainContentComponent::updatesTab).getTooltip(), "1 update available");
+    saveScreenshot ("purchased-installed-states.png");
 }
 
 TEST_F (PurchasedViewTest, StopDuringADownloadLeavesNothingInThePluginFolders)
