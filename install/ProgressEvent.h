@@ -14,10 +14,12 @@ struct ProgressEvent
     double size = 0.0;          /**< bytes of the job downloaded so far */
     double totalSize = 0.0;     /**< the job's total bytes */
     double elapsed = 0.0;       /**< milliseconds; meaningful in phases 2 to 4 */
+    juce::String part;          /**< "Engine 2.3.1"; empty when not known */
 
     /** The event's text. */
     static juce::String make (int phase, const juce::String& destinationPath,
-                              float size, float totalSize, double elapsed);
+                              float size, float totalSize, double elapsed,
+                              const juce::String& part = {});
 
     /** True for a text that is a progress event rather than a question (it starts with "{"). */
     static bool isProgressEvent (const juce::String& text)     { return text.startsWithChar ('{'); }
@@ -25,8 +27,15 @@ struct ProgressEvent
     /** Reads an event's text; false when it is not a JSON object with a phase. */
     static bool parse (const juce::String& text, ProgressEvent& event);
 
-    /** "A of B MB": the sizes in MiB, each rounded to a whole number. */
+    /** "A of B MB": the sizes in MiB, each rounded to a whole number (the installation log's line). */
     juce::String getSizeText() const;
+
+    /** What the user reads: the part and the sizes, "Engine 2.3.1 - 4 of 6 MB"; a total below
+        one MiB in KiB ("12 of 300 KB"), an unknown total as the size alone. */
+    juce::String getProgressLine() const;
+
+    /** The sizes as the progress line shows them: "4 of 6 MB", "12 of 300 KB", "12 KB". */
+    static juce::String formatSizes (double size, double totalSize);
 
     /** size × 100 ÷ totalsize, 0 when the total is unknown. */
     double getPercent() const;

@@ -306,6 +306,9 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
                         break;
                     }
 
+                    // Written before the download thread starts, which reads it in its reports.
+                    downloadPart = (header.itemShortDesc + " " + header.detailReleaseIds[0]).trim();
+
                     {
                         URLDownloadThread download ("download", messageContext, this, providers[i], archive,
                                                     progressCallback, totalBytes, &downloadedBytes,

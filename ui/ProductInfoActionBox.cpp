@@ -141,7 +141,7 @@ void ProductInfoActionBox::progressEventReceived (const ProgressEvent& e)
         case 2:
             progressBar.setVisible (true);
             progressBar.setPercent (e.getPercent());
-            statusText = e.getSizeText();
+            statusText = e.getProgressLine();
             break;
 
         case 3:

@@ -1,6 +1,7 @@
 #include "UpdatesProductStrip.h"
 #include "PictureDecoder.h"
 #include "app/Orvelant.h"
+#include "app/OrvelantMessageEx.h"
 #include "install/HistoryFile.h"
 #include "install/JobThread.h"
 #include "platform/WinePaths.h"
@@ -372,6 +373,13 @@ void UpdatesProductStrip::pressAction()
     if (versionBox.isUninstallSelected())
     {
         orvelant.log ("<Uninstall> button clicked");
+
+        if (! confirmUninstall())
+        {
+            orvelant.log ("Uninstall cancelled");
+            return;
+        }
+
         uninstallClicked (getHistoryPath());
         return;
     }
@@ -383,6 +391,17 @@ void UpdatesProductStrip::pressAction()
         orvelant.log ("<Update> button clicked");
         updateClicked (release, getHistoryPath());
     }
+}
+
+bool UpdatesProductStrip::confirmUninstall()
+{
+    // Nothing of an uninstall can be undone: the user names the product once more (Return
+    // confirms, Escape keeps it).
+    const auto folder = WinePaths::toHost (HistoryFile::folderOf (getHistoryPath()));
+    juce::StringArray lines { "Uninstall " + entry.name + "?", "",
+                              "Its files are removed from " + folder.getFullPathName() };
+
+    return orvelant.showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) == OrvelantMessageEx::ok;
 }
 
 //==============================================================================
@@ -416,7 +435,7 @@ void UpdatesProductStrip::progressEventReceived (const ProgressEvent& event)
     {
         downloadBar.setVisible (true);
         downloadBar.setPercent (event.getPercent());
-        statusText = event.getSizeText() + " ";
+        statusText = event.getProgressLine() + " ";
     }
     else if (event.phase == 3 || event.phase == 4)
     {
