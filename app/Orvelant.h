@@ -233,6 +233,12 @@ public:
     void buildSearchView();
     void buildProductInfoView();
     void buildPurchasedView();
+
+    /** What the purchased view says when its filter matches no product. */
+    static juce::String getNoMatchText (const juce::String& filter);
+
+    /** What the search view says when a search finds nothing. */
+    static juce::String getNoResultsText (const juce::String& searchTerm);
     void buildUpdatesView();
 
     /** The step of refresh for the updates view (OrvelantUpdatesView.cpp). */

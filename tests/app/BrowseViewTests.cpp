@@ -14,6 +14,7 @@
 #include "ui/ChartBigStrip.h"
 #include "ui/DoubleLabelStrip.h"
 #include "ui/FilterBox.h"
+#include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/PictureDecoder.h"
 #include "ui/ProductInfoStrip.h"
@@ -196,12 +197,22 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     auto& sections = c.getChartTask().getSections();
     ASSERT_EQ (sections.size(), 4);
 
-    // Heading, rows, separator, section after section.
+    // Heading, rows, separator, section after section; a section without products is left out.
     auto& strips = *c.getStrips (Orvelant::homeView);
-    int index = 0;
+    int index = 0, emptySections = 0;
 
     for (auto* section : sections)
     {
+        if (section->entries.isEmpty())
+        {
+            ++emptySections;
+
+            for (auto* heading : stripsOf<DoubleLabelStrip> (c, Orvelant::homeView))
+                EXPECT_NE (heading->getTitle(), section->chartShortDesc) << "an empty section has no heading";
+
+            continue;
+        }
+
         auto* heading = dynamic_cast<DoubleLabelStrip*> (strips[index++]);
         ASSERT_NE (heading, nullptr);
         EXPECT_EQ (heading->getTitle(), section->chartShortDesc);
@@ -221,6 +232,7 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     }
 
     EXPECT_EQ (index, strips.size());
+    EXPECT_EQ (emptySections, 1) << "the demo chart has one section without products";
     EXPECT_FALSE (stripsOf<ChartBigStrip> (c, Orvelant::homeView).isEmpty());
 
     // The layout: from y 30, 30 pixels after headings and rows, 10 after separators; centred.
@@ -281,7 +293,12 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
 
     ASSERT_FALSE (rows.isEmpty());
     EXPECT_TRUE (stripsOf<LineSeparator> (c, Orvelant::searchView).isEmpty());
-    EXPECT_EQ (rows[0]->getY(), box->getHeight() + 160);
+    // under the section's own heading
+    auto headings = stripsOf<LabelStrip> (c, Orvelant::searchView);
+    ASSERT_EQ (headings.size(), 1);
+    EXPECT_EQ (headings[0]->getText(), c.getChartTask().getSections().getFirst()->chartShortDesc);
+    EXPECT_EQ (headings[0]->getY(), box->getHeight() + 160);
+    EXPECT_EQ (rows[0]->getY(), headings[0]->getBottom() + 10);
 
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ (rows[i]->getY(), rows[i - 1]->getBottom() + 30);
@@ -317,6 +334,20 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
 
     expectNoOverlaps (Orvelant::searchView);
     save ("search-results.png");
+    EXPECT_TRUE (stripsOf<LabelStrip> (c, Orvelant::searchView).isEmpty()) << "results need no heading";
+
+    // A search that finds nothing says so.
+    editor.setText ({}, false);
+    DialogDriver::type (editor, "Zyxwvut");
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    idle();
+    EXPECT_TRUE (stripsOf<SearchStrip> (c, Orvelant::searchView).isEmpty());
+    headings = stripsOf<LabelStrip> (c, Orvelant::searchView);
+    ASSERT_EQ (headings.size(), 1);
+    EXPECT_EQ (headings[0]->getText(), "No products found for \"Zyxwvut\"");
+    EXPECT_TRUE (headings[0]->isShowing());
+    EXPECT_GE (headings[0]->getWidth(), headings[0]->getPreferredWidth()) << "the whole sentence fits";
+    save ("search-no-results.png");
 
     // The clear zone empties the field and searches again: the suggestions are back.
     auto& searchBox = box->getSearchBox();

@@ -237,6 +237,15 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     else
         EXPECT_EQ (margins.left, 30);
 
+    // a filter that matches nothing says so, instead of four titles over nothing; the width stays
+    controller().filterText = "Zyxwvut";
+    controller().buildPurchasedView();
+    EXPECT_EQ (shape(), "L");
+    auto* notice = dynamic_cast<LabelStrip*> (controller().getStrips (Orvelant::purchasedView)->getFirst());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getText(), "No purchased product matches \"Zyxwvut\"");
+    EXPECT_EQ (controller().getCommonWidth (Orvelant::purchasedView), widestVelta);
+
     // no records of the four groups: no strip at all
     controller().filterText = {};
     controller().buildPurchasedView();
