@@ -318,6 +318,10 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
     ASSERT_FALSE (rows.isEmpty());
 
     for (auto* row : rows)
+        EXPECT_TRUE (row->getActionButton().getNormalImage() == c.getSkinImage ("more.png"))
+            << row->getEntry().itemId << ": the row opens the page, so its button says \"Details\", owned or not";
+
+    for (auto* row : rows)
         EXPECT_TRUE (row->getEntry().itemShortDesc.containsIgnoreCase ("Raven")
                       || row->getEntry().itemLongDesc.containsIgnoreCase ("Raven")) << row->getEntry().itemShortDesc;
 
