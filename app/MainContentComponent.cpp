@@ -102,6 +102,9 @@ MainContentComponent::~MainContentComponent()
         s.mainWindowHeight = window->getHeight();
     }
 
+    if (filterBox != nullptr)
+        filterBox->removeComponentListener (this);
+
     filterBox.reset();
     removeChildComponent (header.get());
     header.reset();
@@ -147,10 +150,14 @@ void MainContentComponent::updateTabImages (int currentView)
 
 void MainContentComponent::setFilterBox (std::unique_ptr<juce::Component> box)
 {
+    if (filterBox != nullptr)
+        filterBox->removeComponentListener (this);
+
     filterBox = std::move (box);
 
     if (filterBox != nullptr)
     {
+        filterBox->addComponentListener (this);
         filterBox->setLookAndFeel (&controller->getSearchLookAndFeel());
         addAndMakeVisible (*filterBox);
         resized();
@@ -213,7 +220,11 @@ void MainContentComponent::resized()
     auto H = controller->getHeaderHeight();
 
     header->setBounds (0, 0, w, H);
-    viewport.setBounds (0, H, w, h - H);
+
+    // The purchased view's filter has its own row above the strips.
+    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
+    const auto viewTop = filterShown ? H + filterBox->getHeight() + 2 * filterRowMargin : H;
+    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
 
     auto settingsImage = controller->getSkinImage ("settings.png");
     auto purgeImage = controller->getSkinImage ("purge.png");
@@ -249,7 +260,7 @@ void MainContentComponent::resized()
     controller->layOutView();
 
     if (filterBox != nullptr)
-        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + 26);
+        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + filterRowMargin);
 }
 
 //==============================================================================

@@ -19,7 +19,8 @@ class MainContentComponent : public juce::Component,
                              public juce::MultiTimer,
                              public juce::Button::Listener,
                              public juce::BMFTextEditor::BMFTextEditListener,
-                             private juce::KeyListener
+                             private juce::KeyListener,
+                             private juce::ComponentListener
 {
 public:
     explicit MainContentComponent (juce::DocumentWindow* mainWindow);
@@ -67,7 +68,9 @@ public:
     /** Gives the tabs their images for the current view. */
     void updateTabImages (int currentView);
 
-    /** The filter box of the purchased view; the content owns it and keeps its place. */
+    /** The filter box of the purchased view; the content owns it and keeps its place: while it
+        is shown it has a row of its own between the header and the viewport, so the strips
+        scroll below it and never under it. */
     void setFilterBox (std::unique_ptr<juce::Component> box);
     juce::Component* getFilterBox() const noexcept              { return filterBox.get(); }
 
@@ -101,7 +104,11 @@ public:
 
 private:
     void setUp (juce::DocumentWindow* mainWindow, bool runStartUp);
+    void componentVisibilityChanged (juce::Component&) override     { resized(); }
     void tabClicked (int view);
+
+    /** The height of the filter row: the box with a margin above and below it. */
+    static constexpr int filterRowMargin = 10;
     void focusSearchBox();
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override     { return handleShortcut (key); }
 

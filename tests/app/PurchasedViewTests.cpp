@@ -11,6 +11,7 @@
 #include "server/Session.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/FilterBox.h"
 #include "ui/InstallAllStrip.h"
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
@@ -120,6 +121,8 @@ namespace
 
             return names;
         }
+
+        void idleFor (int ms)    { dispatchUntil ([] { return false; }, ms); }
 
         String logText()    { return controller().getLogFile().getFile().loadFileAsString(); }
         bool logged (const String& text)    { return dispatchUntil ([&] { return logText().contains (text); }); }
@@ -329,6 +332,37 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     // the view built again keeps the format the user installed in
     controller().refresh();
     EXPECT_EQ (strip ("VELTA-RAVEN").getComboBox().getText(), "VST3 x64");
+}
+
+TEST_F (PurchasedViewTest, TheFilterRowStaysAboveTheStripsAndANewFilterStartsAtTheTop)
+{
+    auto& content = window->getContent();
+    auto& viewport = content.getViewport();
+    auto* box = dynamic_cast<FilterBox*> (content.getFilterBox());
+    ASSERT_NE (box, nullptr);
+    window->setSize (1100, 600);
+    box->setVisible (true);
+    idleFor (50);
+
+    // scrolled to the bottom: the box has its own row; no strip is drawn under it
+    viewport.setViewPosition (0, controller().getHeight());
+    ASSERT_GT (viewport.getViewPositionY(), 0) << "the list is longer than the window";
+    EXPECT_LE (box->getBottom(), viewport.getY());
+    EXPECT_GT (box->getY(), content.getHeader().getBottom() - 1);
+    EXPECT_EQ (viewport.getHeight(), content.getHeight() - viewport.getY());
+    saveScreenshot ("purchased-scrolled-1100.png");
+
+    // typing a filter while scrolled: the matches start at the top of the view
+    DialogDriver::type (box->getEditor(), "harp");
+    idleFor (50);
+    EXPECT_EQ (controller().filterText, "harp");
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+    ASSERT_EQ (products().size(), 1);
+    EXPECT_TRUE (viewport.getViewArea().contains (products()[0]->getBounds())) << "the match is in sight";
+
+    // without the filter the viewport takes the row back
+    box->setVisible (false);
+    EXPECT_EQ (viewport.getY(), content.getHeader().getBottom());
 }
 
 TEST_F (PurchasedViewTest, StripsShowWhatIsInstalledAndTheUpdatesTabCountsOlderReleases)
