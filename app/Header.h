@@ -28,6 +28,10 @@ public:
     static bool isOverLogo (int x) noexcept     { return x > logoLeft && x < logoRight; }
 
     void paint (juce::Graphics&) override;
+
+    /** The header picture with its tail repeated to the width: the top of the main window and
+        of the dialogs. */
+    static void paintBackground (juce::Graphics& g, const Orvelant& controller, int width);
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
 

@@ -1,6 +1,8 @@
 #include "OrvelantAbout.h"
+#include "Header.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
+#include "OrvelantApplication.h"
 #include "ui/HandLabel.h"
 #include "ui/OrvelantStrip.h"
 
@@ -11,13 +13,17 @@ namespace
 
 OrvelantAbout::OrvelantAbout (Orvelant& c)  : controller (c)
 {
+    infoLines.add (juce::String (OrvelantApplication::applicationName) + " " + OrvelantApplication::applicationVersion);
+    infoLines.add ("Free software under the GNU General Public License,");
+    infoLines.add ("version 3 or later; it comes with no warranty.");
+
     links[0] = makeLink ("Brenholt Audio", makerAddress);
     links[1] = makeLink ("Orvelant web page", productAddress);
 
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 
-    setSize (338, controller.getHeaderHeight() + 150);
+    setSize (338, controller.getHeaderHeight() + 150 + infoLines.size() * lineStep);
 }
 
 OrvelantAbout::~OrvelantAbout() = default;
@@ -57,12 +63,16 @@ static int labelWidth (Orvelant& controller, const juce::String& text)
 void OrvelantAbout::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    Header::paintBackground (g, controller, getWidth());
 
     auto* font = controller.getLoadedFont (Orvelant::textFont);
     auto y = controller.getHeaderHeight() + lineY;
+    juce::StringArray lines (infoLines);
 
     for (auto& label : labels)
+        lines.add (label);
+
+    for (auto& label : lines)
     {
         if (font != nullptr)
         {
@@ -81,7 +91,7 @@ void OrvelantAbout::paint (juce::Graphics& g)
 
 void OrvelantAbout::resized()
 {
-    auto y = controller.getHeaderHeight() + lineY;
+    auto y = controller.getHeaderHeight() + lineY + infoLines.size() * lineStep;
 
     for (int i = 0; i < 2; ++i)
     {

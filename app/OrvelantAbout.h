@@ -5,8 +5,9 @@
 class Orvelant;
 
 /**
-    The about dialog's content: the header picture, a line with the maker's site and a line with
-    the program's page, and "OK". The links open their pages and leave the dialog open.
+    The about dialog's content: the header picture, the program's name and version, its licence,
+    a line with the maker's site and a line with the program's page, and "OK". The links open
+    their pages and leave the dialog open.
 */
 class OrvelantAbout  : public juce::Component,
                        public juce::Button::Listener,
@@ -20,6 +21,9 @@ public:
     static constexpr const char* productAddress = "https://www.brenholt-audio.com/orvelant-desktop";
 
     juce::TextButton& getOkButton() noexcept                { return okButton; }
+
+    /** The lines above the links: "Orvelant Desktop 2.6.037" and the licence. */
+    const juce::StringArray& getInfoLines() const noexcept  { return infoLines; }
 
     /** The two links: the maker's site, then the program's page. */
     juce::Component& getLink (int index) noexcept           { return *links[index]; }
@@ -36,6 +40,7 @@ private:
     juce::TextButton okButton { "OK" };
     std::unique_ptr<juce::Component> links[2];
     juce::String labels[2] { "Made by", "More about this program:" };
+    juce::StringArray infoLines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelantAbout)
 };

@@ -116,7 +116,9 @@ void Orvelant::purgeStageArea (const juce::String& path)
         return;
     }
 
-    juce::StringArray lines { "WARNING: Stage area will be purged", "", "PATH: " + path };
+    // The folder as the user's file manager shows it.
+    const auto hostFolder = WinePaths::toHost (path).getFullPathName();
+    juce::StringArray lines { "WARNING: Stage area will be purged", "", "PATH: " + hostFolder };
 
     if (showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) != OrvelantMessageEx::ok)
         return;
@@ -140,4 +142,5 @@ void Orvelant::purgeStageArea (const juce::String& path)
     }
 
     WinePaths::toHost (settings.getTemporaryFolder()).createDirectory();
+    showMessage ("Stage area purged:\n" + hostFolder);
 }

@@ -1,4 +1,5 @@
 #include "SupportDialog.h"
+#include "Header.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "OrvelantMessageEx.h"
@@ -75,7 +76,7 @@ juce::Point<int> SupportDialog::computeSize (Orvelant& controller, const juce::S
 void SupportDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    Header::paintBackground (g, controller, getWidth());
 
     auto H = controller.getHeaderHeight();
     drawLine (g, identificationLine, H + 20);
@@ -218,4 +219,7 @@ void SupportDialog::createSupportDataFile()
     }
 
     controller.log ("SupportDialog::createSupportDataFile() - " + archive);
+
+    // The user is to send the file on: say where it is, as the file manager shows it.
+    controller.showMessage (juce::String (savedText) + "\n" + WinePaths::toHost (archive).getFullPathName());
 }

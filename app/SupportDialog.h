@@ -47,6 +47,9 @@ public:
     static constexpr const char* helpDeskAddress = "https://help.brenholt-audio.com";
     static constexpr const char* saveFailedText = "ERROR: can't save support file to desktop";
 
+    /** The message after the support data file was written, followed by its path (host form). */
+    static constexpr const char* savedText = "The support data file is saved on the desktop:";
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;

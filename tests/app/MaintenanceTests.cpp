@@ -466,8 +466,9 @@ TEST_F (MaintenanceTest, PurgeFromTheDialogUsesTheEditedPathAndTheSavedTemporary
         DialogDriver::click (d.getCancelButton());
     });
 
-    ASSERT_EQ (dialogs.shown.size(), 3);
-    EXPECT_EQ (dialogs.shown[2].lines, strings ({ "WARNING: Stage area will be purged", "", "PATH: " + WinePaths::toWindows (edited) + "\\" }));
+    ASSERT_EQ (dialogs.shown.size(), 4);
+    EXPECT_EQ (dialogs.shown[2].lines, strings ({ "WARNING: Stage area will be purged", "", "PATH: " + edited.getFullPathName() }));
+    EXPECT_EQ (dialogs.shown[3].lines, strings ({ "Stage area purged:", edited.getFullPathName() }));
 
     for (auto* name : { "VELTA", "OrvelantTemp", "ENGINE", "UPDATE" })
         EXPECT_FALSE (edited.getChildFile (name).exists()) << name;
@@ -490,7 +491,7 @@ TEST_F (MaintenanceTest, SupportDialogLinesRevealsAndLogSwitch)
     inSupportDialog ([&] (SupportDialog& d, juce::DialogWindow& dialog)
     {
         auto H = controller().getHeaderHeight();
-        EXPECT_EQ (dialog.getName(), "Support (" + juce::SystemStats::getJUCEVersion() + ")");
+        EXPECT_EQ (dialog.getName(), "Support (Orvelant Desktop 2.6.037)") << "the program's version, not the framework's";
         EXPECT_EQ (d.getHeight(), H + 400);
         EXPECT_EQ (d.getWidth(), juce::jmax (controller().getFont (Orvelant::textFont).getStringWidth (serverLine) + 60, 300));
         EXPECT_EQ (d.getButton (SupportDialog::serverButton).getButtonText(), serverLine);
@@ -565,9 +566,12 @@ TEST_F (MaintenanceTest, SupportArchiveHoldsTheEntriesInOrderAndNoSecret)
         EXPECT_FALSE (dialog.isCurrentlyModal (false));
     });
 
-    EXPECT_TRUE (dialogs.messages().isEmpty());
     auto archives = desktop.findChildFiles (File::findFiles, false, "OrvelantSupport-*.zip");
     ASSERT_EQ (archives.size(), 1);
+
+    // The user is told where the file is, as the host's file manager shows it.
+    EXPECT_EQ (dialogs.messages(), StringArray (String (SupportDialog::savedText) + "\n" + archives[0].getFullPathName()));
+    EXPECT_TRUE (archives[0].getFullPathName().startsWith ("/"));
     EXPECT_TRUE (archives[0].getFileName().matchesWildcard ("OrvelantSupport-\?\?\?\?-\?\?-\?\?_\?\?-\?\?-\?\?.zip", false));
 
     // A standard tool finds the archive sound: structure and every entry's checksum.
