@@ -11,11 +11,19 @@ namespace
     constexpr int lineY = 25, lineStep = 25, labelX = 30, linkGap = 6;
 }
 
+static int labelWidth (Orvelant& controller, const juce::String& text)
+{
+    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
+        return font->getStringWidth (text);
+
+    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text));
+}
+
 OrvelantAbout::OrvelantAbout (Orvelant& c)  : controller (c)
 {
     infoLines.add (juce::String (OrvelantApplication::applicationName) + " " + OrvelantApplication::applicationVersion);
-    infoLines.add ("Free software under the GNU General Public License,");
-    infoLines.add ("version 3 or later; it comes with no warranty.");
+    infoLines.add ("Licence: GNU GPL version 3 or later");
+    infoLines.add ("This program comes with no warranty.");
 
     links[0] = makeLink ("Brenholt Audio", makerAddress);
     links[1] = makeLink ("Orvelant web page", productAddress);
@@ -23,7 +31,13 @@ OrvelantAbout::OrvelantAbout (Orvelant& c)  : controller (c)
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 
-    setSize (338, controller.getHeaderHeight() + 150 + infoLines.size() * lineStep);
+    // Wide enough for every line.
+    int widest = 0;
+
+    for (auto& line : infoLines)
+        widest = juce::jmax (widest, ::labelWidth (controller, line));
+
+    setSize (juce::jmax (338, widest + 2 * labelX), controller.getHeaderHeight() + 150 + infoLines.size() * lineStep);
 }
 
 OrvelantAbout::~OrvelantAbout() = default;
@@ -52,13 +66,6 @@ std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& te
     return result;
 }
 
-static int labelWidth (Orvelant& controller, const juce::String& text)
-{
-    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
-        return font->getStringWidth (text);
-
-    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text));
-}
 
 void OrvelantAbout::paint (juce::Graphics& g)
 {

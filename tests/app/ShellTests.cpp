@@ -888,7 +888,7 @@ TEST_F (ShellTest, AboutDialogFromTheHelpMenu)
         EXPECT_EQ (about.getWidth(), 338);
         EXPECT_EQ (about.getHeight(), controller().getHeaderHeight() + 150 + 25 * about.getInfoLines().size());
         EXPECT_EQ (about.getInfoLines()[0], "Orvelant Desktop 2.6.037");
-        EXPECT_TRUE (about.getInfoLines().joinIntoString (" ").contains ("GNU General Public License")) << "the licence is named";
+        EXPECT_TRUE (about.getInfoLines().joinIntoString (" ").contains ("GNU GPL version 3 or later")) << "the licence is named";
         EXPECT_EQ (about.getOkButton().getY(), about.getHeight() - 45);
 
         DialogDriver::clickAt (about.getLink (0));
