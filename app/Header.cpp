@@ -26,6 +26,19 @@ void Header::paintBackground (juce::Graphics& g, const Orvelant& controller, int
     }
 }
 
+int Header::getVendorLabelRight() const
+{
+    auto label = controller.getSession().getVendorLabel();
+
+    if (label.isEmpty())
+        return 0;
+
+    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
+        return vendorX + font->getStringWidth (label);
+
+    return vendorX + juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (label));
+}
+
 void Header::paint (juce::Graphics& g)
 {
     paintBackground (g, controller, getWidth());

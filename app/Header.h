@@ -27,6 +27,9 @@ public:
 
     static bool isOverLogo (int x) noexcept     { return x > logoLeft && x < logoRight; }
 
+    /** The right end of the vendor label as drawn; 0 while there is none. */
+    int getVendorLabelRight() const;
+
     void paint (juce::Graphics&) override;
 
     /** The header picture with its tail repeated to the width: the top of the main window and

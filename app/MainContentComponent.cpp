@@ -75,7 +75,9 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
         buttons[purgeButton].setImage (images.getSkinImage ("purge.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
 
     viewport.setViewedComponent (controller.get(), false);
-    viewport.setScrollBarsShown (true, false);
+    // Narrower than the strips (a tiling window manager, a small screen): the content scrolls
+    // sideways, so the buttons at the strips' right end stay in reach.
+    viewport.setScrollBarsShown (true, true);
 
     onShowSettings = [this] { controller->openSettingsDialog(); };
     header->onSupportRequested = [this] { controller->showSupportDialog(); };
@@ -247,7 +249,10 @@ void MainContentComponent::resized()
         rowWidth += buttons[tab.button].getWidth();
 
     rowWidth += 5 * (juce::numElementsInArray (tabs) - 1);
-    auto x = (w - rowWidth) / 2;
+
+    // Centred, unless that runs into the vendor label (a narrow window): then right after it.
+    auto labelRight = header->getVendorLabelRight();
+    auto x = labelRight > 0 ? juce::jmax ((w - rowWidth) / 2, labelRight + 20) : (w - rowWidth) / 2;
 
     for (auto& tab : tabs)
     {

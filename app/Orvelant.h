@@ -503,6 +503,9 @@ public:
     int getAvailableUpdateCount() const noexcept        { return availableUpdateCount; }
     void setAvailableUpdateCount (int count);
 
+    /** What the updates view says when no installed product was found. */
+    static constexpr const char* noInstalledProductsText = "No installed products found on this computer";
+
     /** Builds the updates view's strips from the updates lists as they are. */
     void buildUpdatesStrips();
 

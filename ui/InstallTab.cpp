@@ -71,6 +71,12 @@ InstallTab::InstallTab (Orvelant& c)  : controller (c)
         addAndMakeVisible (*choosers[i]);
     }
 
+    // Terms of the maker's installers that a user of this system can't know.
+    choosers[stageArea]->setTooltip ("Stage area: the folder where downloaded archives are kept and unpacked "
+                                     "before they are installed");
+    choosers[s4Repository]->setTooltip ("S4 repository: the folder of the S4 engine and its libraries, "
+                                        "which the S4 plug-ins load their sounds from");
+
     purgeButton.addListener (this);
     rescanButton.addListener (this);
     addAndMakeVisible (purgeButton);

@@ -21,20 +21,16 @@
 #include "ui/SearchBoxStrip.h"
 #include "ui/ServerUnreachableStrip.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 using juce::String;
 using juce::StringArray;
 
 namespace
 {
-    const String demoUser = "demo@orvelant.test", demoPassword = "Velvet-Heron-42";
-    const String baseTitle = "Orvelant Desktop (2.6.037)";
-
-    /** Pictures to look at, kept beside the test program. */
-    juce::File screenshotFile (const String& name)
-    {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots").getChildFile (name);
-    }
+    const String demoUser = MainWindowFixture::demoUser, demoPassword = MainWindowFixture::demoPassword;
+    const String baseTitle = MainWindowFixture::windowTitle;
+    juce::File screenshotFile (const String& name)    { return MainWindowFixture::screenshotFile (name); }
 
     template <typename StripType>
     juce::Array<StripType*> stripsOf (Orvelant& controller, int view)
@@ -63,80 +59,8 @@ namespace
 
     /** The main window of a remembered demo login over a program folder with the built skin and
         a store on loopback; dialogs are answered by the driver. */
-    struct BrowseTest : public ::testing::Test
+    struct BrowseTest : public MainWindowFixture
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-        StringArray opened;
-
-        void SetUp() override
-        {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
-            writeSettings();
-        }
-
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
-        }
-
-        void writeSettings()
-        {
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  "</SETTINGS></ORVELANT>");
-        }
-
-        void rememberLogin()
-        {
-            OrvelantApplication::MainWindow w (baseTitle, WinePaths::toWindows (programFolder), false);
-            auto& s = w.getContent().getController().settings;
-            s.userName = demoUser;
-            s.password = demoPassword;
-            s.status = true;
-        }
-
-        /** Opens the window and lets the start-up sequence log in and show the home view. */
-        void openLoggedIn()
-        {
-            rememberLogin();
-            open (true);
-            ASSERT_TRUE (idle());
-            ASSERT_EQ (dialogs.loginDialogs(), 0);
-        }
-
-        void open (bool runStartUp)
-        {
-            window = std::make_unique<OrvelantApplication::MainWindow> (baseTitle, WinePaths::toWindows (programFolder), runStartUp);
-            window->onQuit = [] {};
-            controller().addressOpener = [this] (const String& a) { opened.add (a); };
-        }
-
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
-        String logText()                    { return controller().getLogFile().getFile().loadFileAsString(); }
-
-        /** Waits until the start-up and every posted refresh have run. */
-        bool idle()
-        {
-            auto ok = dispatchUntil ([this] { return ! controller().startUpFlag && ! controller().busyFlag
-                                                     && content().getButton (MainContentComponent::updatesTab).isEnabled(); });
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
-            return ok && dispatchUntil ([this] { return ! controller().busyFlag; });
-        }
-
-        void clickTab (int tab)
-        {
-            DialogDriver::click (content().getButton (tab));
-            idle();
-        }
-
         /** A click on a strip's name, as the mouse gives it, then the refresh it asks for. */
         void clickName (SearchStrip& strip)
         {
@@ -144,11 +68,7 @@ namespace
             idle();
         }
 
-        void save (const String& name)
-        {
-            dispatchUntil ([] { return false; }, 100);
-            ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile (name)));
-        }
+        void save (const String& name)     { saveScreenshot (name); }
 
         /** Every strip of the view lies inside the content and below the one before it. */
         void expectNoOverlaps (int view)
@@ -711,7 +631,7 @@ TEST_F (BrowseTest, TheLoginFormHasTheKeyboardFocusWhenItOpens)
                                               && dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 3000);
 
         // Keys now go to the field through the window.
-        for (auto ch : demoUser)
+        for (auto ch : String (demoUser))
             DialogDriver::press (form.getEmailEditor(), juce::KeyPress (0, {}, ch));
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -746,12 +666,12 @@ TEST_F (BrowseTest, KeysTypedBeforeTheLoginDialogHasTheFocusAreNotLost)
 
             auto& target = throughMainWindow ? (juce::Component&) *window : (juce::Component&) dialog;
 
-            for (auto ch : demoUser)
+            for (auto ch : String (demoUser))
                 DialogDriver::press (target, juce::KeyPress (0, {}, ch));
 
             DialogDriver::press (target, juce::KeyPress (juce::KeyPress::tabKey));
 
-            for (auto ch : demoPassword)
+            for (auto ch : String (demoPassword))
                 DialogDriver::press (target, juce::KeyPress (0, {}, ch));
 
             email = form.getEmailEditor().getText();

@@ -478,6 +478,33 @@ TEST_F (MaintenanceTest, PurgeFromTheDialogUsesTheEditedPathAndTheSavedTemporary
     EXPECT_EQ (controller().settings.stageAreaPath, stagePath);   // the edit was not saved
 }
 
+TEST_F (MaintenanceTest, FoldersAreShownInHostFormWithTheWindowsFormAsTooltip)
+{
+    open();
+    bool checked = false;
+
+    inSettingsDialog ([&] (SettingsDialog& d, juce::DialogWindow&)
+    {
+        auto& factory = d.getSearchTab().getFactoryList();
+        ASSERT_GT (factory.getNumRows(), 0);
+        const auto windowsPath = factory.getPaths()[0];
+        EXPECT_TRUE (windowsPath.startsWithIgnoreCase ("c:\\"));
+        EXPECT_EQ (factory.getRowText (0), WinePaths::toHost (windowsPath).getFullPathName());
+        EXPECT_TRUE (factory.getRowText (0).startsWith (WinePaths::getDriveC().getFullPathName())) << factory.getRowText (0);
+        EXPECT_EQ (factory.getTooltipForRow (0), "Windows path: " + windowsPath);
+
+        // the installers' own terms are explained, with the folder as this computer names it
+        auto& install = d.getInstallTab();
+        auto stageTip = install.getChooser (InstallTab::stageArea).getTooltip();
+        EXPECT_TRUE (stageTip.startsWith ("Stage area: ")) << stageTip;
+        EXPECT_TRUE (stageTip.endsWith ("On this computer: " + stage.getFullPathName())) << stageTip;
+        EXPECT_TRUE (install.getChooser (InstallTab::s4Repository).getTooltip().startsWith ("S4 repository: "));
+        checked = true;
+    });
+
+    EXPECT_TRUE (checked);
+}
+
 //==============================================================================
 TEST_F (MaintenanceTest, SupportDialogLinesRevealsAndLogSwitch)
 {
