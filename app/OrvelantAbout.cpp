@@ -40,7 +40,24 @@ OrvelantAbout::OrvelantAbout (Orvelant& c)  : controller (c)
     setSize (juce::jmax (338, widest + 2 * labelX), controller.getHeaderHeight() + 150 + infoLines.size() * lineStep);
 }
 
-OrvelantAbout::~OrvelantAbout() = default;
+OrvelantAbout::~OrvelantAbout()
+{
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
+}
+
+void OrvelantAbout::parentHierarchyChanged()
+{
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
+}
+
+bool OrvelantAbout::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    okButton.triggerClick();     // the default button
+    return true;
+}
 
 std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& text, const juce::String& address)
 {

@@ -11,7 +11,8 @@ class Orvelant;
 */
 class OrvelantAbout  : public juce::Component,
                        public juce::Button::Listener,
-                       private juce::ActionListener
+                       private juce::ActionListener,
+                       private juce::KeyListener
 {
 public:
     explicit OrvelantAbout (Orvelant& controller);
@@ -32,8 +33,14 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    void parentHierarchyChanged() override;
+
 private:
     void actionListenerCallback (const juce::String&) override;
+
+    /** Return presses OK, wherever the keyboard is in the dialog. */
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    juce::Component::SafePointer<juce::Component> keyWindow;
     std::unique_ptr<juce::Component> makeLink (const juce::String& text, const juce::String& address);
 
     Orvelant& controller;

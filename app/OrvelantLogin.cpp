@@ -30,6 +30,7 @@ OrvelantLogin::OrvelantLogin (Orvelant& c)
 
     emailEditor.addListener (this);
     passwordEditor.addListener (this);
+    passwordEditor.setFixedMaskLength (8);     // a remembered password shows no length
     loginButton.addListener (this);
     rememberButton.addListener (this);
 

@@ -59,13 +59,29 @@ SupportDialog::SupportDialog (Orvelant& c, const juce::String& server, const juc
         addAndMakeVisible (*b);
     }
 
-    okButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
 
     auto size = computeSize (controller, serverLine);
     setSize (size.x, size.y);
 }
 
-SupportDialog::~SupportDialog() = default;
+SupportDialog::~SupportDialog()
+{
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
+}
+
+void SupportDialog::parentHierarchyChanged()
+{
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
+}
+
+bool SupportDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    okButton.triggerClick();     // the default button
+    return true;
+}
 
 juce::Point<int> SupportDialog::computeSize (Orvelant& controller, const juce::String& serverLine)
 {

@@ -138,6 +138,7 @@ TEST_F (ShellTest, FirstStartAsksForCredentialsAndLogsIn)
 
         DialogDriver::type (form.getEmailEditor(), "demo.orvelant.test");
         DialogDriver::type (form.getPasswordEditor(), demoPassword);
+        EXPECT_EQ (form.getPasswordEditor().getDisplayedText(), "********") << "the mask doesn't tell the length";
         ASSERT_TRUE (ScreenshotTaker::saveSnapshot (dialog, shot));
         DialogDriver::click (form.getLoginButton());
 

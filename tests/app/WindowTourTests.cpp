@@ -6,6 +6,7 @@
 #include "ui/LabelStrip.h"
 #include "ui/OrvelantStrip.h"
 #include "ui/SearchStrip.h"
+#include "ui/InstallTab.h"
 #include "ui/SettingsDialog.h"
 #include "MainWindowFixture.h"
 
@@ -61,6 +62,10 @@ namespace
 TEST_F (WindowTour, EveryViewAndDialogAt1100And800PixelsWide)
 {
     openLoggedIn();
+
+    // The window shows the program's icon, not the framework's generic one.
+    EXPECT_TRUE (window->getProgramIcon().isValid());
+    EXPECT_EQ (window->getProgramIcon().getWidth(), 64);
 
     struct View { int tab; const char* name; };
     const View views[] = { { MainContentComponent::homeTab, "home" }, { MainContentComponent::purchasedTab, "purchased" },
@@ -122,5 +127,65 @@ TEST_F (WindowTour, EveryViewAndDialogAt1100And800PixelsWide)
                          [] (juce::DialogWindow& d) { DialogDriver::content<SettingsDialog> (d).getTabs().setCurrentTabIndex (1); });
         pictureOfDialog ("message" + suffix, [&] { controller().showMessage ("A message box\nwith two lines"); });
         pictureOfDialog ("login" + suffix, [&] { controller().showLoginDialog(); });
+    }
+}
+
+TEST_F (WindowTour, ReturnPressesTheDefaultButtonEscapeClosesTabMovesOn)
+{
+    openLoggedIn();
+
+    /** Opens the dialog, lets the action press keys in it and tells whether it closed. */
+    auto closesWith = [&] (std::function<void()> openIt, std::function<void (juce::DialogWindow&)> keys)
+    {
+        bool closed = false;
+
+        dialogs.then ([&] (juce::DialogWindow& dialog)
+        {
+            juce::Component::SafePointer<juce::DialogWindow> window (&dialog);
+            keys (dialog);
+            closed = dispatchUntil ([&] { return window == nullptr || ! window->isCurrentlyModal (false); }, 2000);
+
+            if (! closed && window != nullptr)
+                window->exitModalState (0);
+        });
+
+        openIt();
+        return closed;
+    };
+
+    auto press = [] (juce::DialogWindow& d, int keyCode) { DialogDriver::press (d, juce::KeyPress (keyCode)); };
+    auto openAbout = [&] { content().handleMenuResult (MainContentComponent::aboutId); };
+    auto openSettings = [&] { content().handleMenuResult (MainContentComponent::settingsId); };
+    auto openSupport = [&] { DialogDriver::clickAt (content().getHeader(), { 100, 20 }, juce::ModifierKeys::ctrlModifier); };
+
+    for (auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        EXPECT_TRUE (closesWith (openAbout, [&] (juce::DialogWindow& d) { press (d, key); })) << "about " << key;
+        EXPECT_TRUE (closesWith (openSupport, [&] (juce::DialogWindow& d) { press (d, key); })) << "support " << key;
+        EXPECT_TRUE (closesWith ([&] { controller().showMessage ("Done."); }, [&] (juce::DialogWindow& d) { press (d, key); }))
+            << "message " << key;
+    }
+
+    // The settings dialog: Escape cancels and Return saves, from a folder field too; Tab moves
+    // the keyboard from the field to the next control.
+    for (auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
+    {
+        EXPECT_TRUE (closesWith (openSettings, [&] (juce::DialogWindow& d)
+        {
+            auto& settings = DialogDriver::content<SettingsDialog> (d);
+            settings.getTabs().setCurrentTabIndex (1);
+            auto& field = settings.getInstallTab().getChooser (InstallTab::stageArea).getEditor();
+            field.grabKeyboardFocus();
+            dispatchUntil ([&] { return field.hasKeyboardFocus (true); }, 1000);
+
+            if (key == juce::KeyPress::escapeKey)
+            {
+                press (d, juce::KeyPress::tabKey);
+                EXPECT_FALSE (field.hasKeyboardFocus (true)) << "Tab goes on to the next control";
+                field.grabKeyboardFocus();
+            }
+
+            press (d, key);
+        })) << "settings " << key;
     }
 }
