@@ -209,7 +209,9 @@ void BMFTextEditor::scrollToKeepCaretVisible()
 void BMFTextEditor::updateTextHolderSize()
 {
     auto textWidth = font != nullptr ? font->getStringWidth (getDisplayedText()) : 0;
-    textHolder->setSize (leftIndent + textWidth + 12, topIndent + getFontSize() + 1);
+    // As high as a line of the font and a little more, so descenders ("g", "p") are not cut.
+    auto lineHeight = font != nullptr ? jmax (font->getLineHeight(), getFontSize()) : 0;
+    textHolder->setSize (leftIndent + textWidth + 12, topIndent + lineHeight + 3);
 }
 
 void BMFTextEditor::textChanged()

@@ -1,5 +1,6 @@
 #include "InstallTab.h"
 #include "app/Orvelant.h"
+#include "OrvelantStrip.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -123,10 +124,14 @@ void InstallTab::resized()
 
     y += rowStep + 14;
 
+    // The folder fields are as high as a line of their font and a margin, so that descenders
+    // ("Vstplugins") are not cut.
+    const auto fieldHeight = juce::jmax (rowHeight, OrvelantStrip::getLineHeight (controller.getLoadedFont (Orvelant::textFont)) + 8);
+
     for (auto& chooser : choosers)
     {
-        chooser->setBounds (margin, y, getWidth() - 2 * margin, rowHeight);
-        y += rowStep;
+        chooser->setBounds (margin, y, getWidth() - 2 * margin, fieldHeight);
+        y += juce::jmax (rowStep, fieldHeight + 6);
     }
 
     y += 8;

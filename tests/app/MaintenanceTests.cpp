@@ -18,6 +18,7 @@
 #include "settings/SupportDataFile.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/OrvelantStrip.h"
 #include "ui/SettingsDialog.h"
 #include "DialogDriver.h"
 
@@ -499,6 +500,17 @@ TEST_F (MaintenanceTest, FoldersAreShownInHostFormWithTheWindowsFormAsTooltip)
         EXPECT_TRUE (stageTip.startsWith ("Stage area: ")) << stageTip;
         EXPECT_TRUE (stageTip.endsWith ("On this computer: " + stage.getFullPathName())) << stageTip;
         EXPECT_TRUE (install.getChooser (InstallTab::s4Repository).getTooltip().startsWith ("S4 repository: "));
+
+        // the fields are high enough for a line with descenders, and all of them are inside the tab
+        const auto line = OrvelantStrip::getLineHeight (controller().getLoadedFont (Orvelant::textFont));
+
+        for (int i = 0; i < InstallTab::numFolders; ++i)
+        {
+            EXPECT_GE (install.getChooser (i).getEditor().getHeight(), line + 4) << i;
+            EXPECT_LE (install.getChooser (i).getBottom(), install.getPurgeButton().getY()) << i;
+        }
+
+        EXPECT_LE (install.getPurgeButton().getBottom(), install.getHeight());
         checked = true;
     });
 
