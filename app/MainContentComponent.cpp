@@ -385,6 +385,13 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
     const bool search = key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0);
     const bool refresh = key == juce::KeyPress (juce::KeyPress::F5Key);
 
+    // Page Up/Down, the arrows, Home and End scroll the view, wherever they reach the window from.
+    for (auto code : { juce::KeyPress::pageUpKey, juce::KeyPress::pageDownKey, juce::KeyPress::upKey,
+                       juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
+                       juce::KeyPress::homeKey, juce::KeyPress::endKey })
+        if (key == juce::KeyPress (code))
+            return viewport.keyPressed (key);
+
     if (! search && ! refresh)
         return false;
 

@@ -95,8 +95,8 @@ public:
     void timerCallback (int timerId) override;
 
     /** The window's shortcuts: Ctrl+F goes to the search view and puts the keyboard into its
-        search box, F5 refreshes the current view. True when the key was one of them (ignored
-        while the program is busy). */
+        search box, F5 refreshes the current view (both ignored while the program is busy);
+        Page Up/Down, the arrow keys, Home and End scroll the view. True when the key was used. */
     bool handleShortcut (const juce::KeyPress& key);
 
     /** Keys no child took come here, from the content's children or from the window. */

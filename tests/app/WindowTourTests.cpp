@@ -189,3 +189,36 @@ TEST_F (WindowTour, ReturnPressesTheDefaultButtonEscapeClosesTabMovesOn)
         })) << "settings " << key;
     }
 }
+
+TEST_F (WindowTour, PageAndArrowKeysScrollTheView)
+{
+    openLoggedIn();
+    window->setSize (1100, 600);
+    idle();
+
+    auto& viewport = content().getViewport();
+    ASSERT_GT (controller().getHeight(), viewport.getViewHeight()) << "the home view is longer than the window";
+    ASSERT_EQ (viewport.getViewPositionY(), 0);
+
+    // (the scroll bar tells the viewport asynchronously)
+    auto press = [&] (int code)
+    {
+        auto used = content().handleShortcut (juce::KeyPress (code));
+        dispatchUntil ([] { return false; }, 50);
+        return used;
+    };
+
+    EXPECT_TRUE (press (juce::KeyPress::pageDownKey));
+    const auto afterPage = viewport.getViewPositionY();
+    EXPECT_GT (afterPage, viewport.getViewHeight() / 2) << "about a page down";
+
+    EXPECT_TRUE (press (juce::KeyPress::downKey));
+    EXPECT_GT (viewport.getViewPositionY(), afterPage);
+
+    EXPECT_TRUE (press (juce::KeyPress::endKey));
+    EXPECT_EQ (viewport.getViewPositionY(), controller().getHeight() - viewport.getViewHeight());
+
+    EXPECT_TRUE (press (juce::KeyPress::pageUpKey));
+    EXPECT_TRUE (press (juce::KeyPress::homeKey));
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+}
