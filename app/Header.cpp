@@ -5,7 +5,7 @@
 Header::Header (Orvelant& c)  : controller (c) {}
 Header::~Header() = default;
 
-void Header::paint (juce::Graphics& g)
+void Header::paintBackground (juce::Graphics& g, const Orvelant& controller, int width)
 {
     auto header = controller.getSkinImage ("header.png");
     auto loop = controller.getSkinImage ("header_loop.png");
@@ -13,7 +13,7 @@ void Header::paint (juce::Graphics& g)
     g.drawImageAt (header, 0, 0);
 
     // The tail repeats to the right edge, at least once.
-    if (loop.isValid())
+    if (loop.isValid() && loop.getWidth() > 0)
     {
         auto x = header.getWidth();
 
@@ -22,8 +22,26 @@ void Header::paint (juce::Graphics& g)
             g.drawImageAt (loop, x, 0);
             x += loop.getWidth();
         }
-        while (x < getWidth());
+        while (x < width);
     }
+}
+
+int Header::getVendorLabelRight() const
+{
+    auto label = controller.getSession().getVendorLabel();
+
+    if (label.isEmpty())
+        return 0;
+
+    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
+        return vendorX + font->getStringWidth (label);
+
+    return vendorX + juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (label));
+}
+
+void Header::paint (juce::Graphics& g)
+{
+    paintBackground (g, controller, getWidth());
 
     auto label = controller.getSession().getVendorLabel();
 

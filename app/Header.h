@@ -27,7 +27,14 @@ public:
 
     static bool isOverLogo (int x) noexcept     { return x > logoLeft && x < logoRight; }
 
+    /** The right end of the vendor label as drawn; 0 while there is none. */
+    int getVendorLabelRight() const;
+
     void paint (juce::Graphics&) override;
+
+    /** The header picture with its tail repeated to the width: the top of the main window and
+        of the dialogs. */
+    static void paintBackground (juce::Graphics& g, const Orvelant& controller, int width);
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
 

@@ -75,7 +75,9 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
         buttons[purgeButton].setImage (images.getSkinImage ("purge.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
 
     viewport.setViewedComponent (controller.get(), false);
-    viewport.setScrollBarsShown (true, false);
+    // Narrower than the strips (a tiling window manager, a small screen): the content scrolls
+    // sideways, so the buttons at the strips' right end stay in reach.
+    viewport.setScrollBarsShown (true, true);
 
     onShowSettings = [this] { controller->openSettingsDialog(); };
     header->onSupportRequested = [this] { controller->showSupportDialog(); };
@@ -101,6 +103,9 @@ MainContentComponent::~MainContentComponent()
         s.mainWindowWidth = window->getWidth();
         s.mainWindowHeight = window->getHeight();
     }
+
+    if (filterBox != nullptr)
+        filterBox->removeComponentListener (this);
 
     filterBox.reset();
     removeChildComponent (header.get());
@@ -147,10 +152,14 @@ void MainContentComponent::updateTabImages (int currentView)
 
 void MainContentComponent::setFilterBox (std::unique_ptr<juce::Component> box)
 {
+    if (filterBox != nullptr)
+        filterBox->removeComponentListener (this);
+
     filterBox = std::move (box);
 
     if (filterBox != nullptr)
     {
+        filterBox->addComponentListener (this);
         filterBox->setLookAndFeel (&controller->getSearchLookAndFeel());
         addAndMakeVisible (*filterBox);
         resized();
@@ -162,10 +171,49 @@ bool MainContentComponent::isPurgeButtonShown() const
     return controller->settings.stageAreaPath == AppFolders::getDefaultStageArea() || controller->settings.trash;
 }
 
+void MainContentComponent::setUpdateCount (int count)
+{
+    if (count == updateCount)
+        return;
+
+    updateCount = count;
+    buttons[updatesTab].setTooltip (count == 1 ? juce::String ("1 update available")
+                                  : count > 1  ? juce::String (count) + " updates available"
+                                               : juce::String());
+    repaint();
+}
+
+juce::Rectangle<int> MainContentComponent::getUpdateBadgeBounds() const
+{
+    if (updateCount <= 0)
+        return {};
+
+    // A round badge right after the tab's caption, wider for longer numbers.
+    const auto& tab = buttons[updatesTab];
+    const auto text = juce::String (updateCount);
+    const auto height = 16;
+    const auto width = juce::jmax (height, juce::Font ((float) height - 4, juce::Font::bold).getStringWidth (text) + 8);
+    return { tab.getRight() + 2, tab.getBounds().getCentreY() - height / 2, width, height };
+}
+
 //==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
+}
+
+void MainContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    auto badge = getUpdateBadgeBounds();
+
+    if (badge.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (0xffd9412f));
+    g.fillRoundedRectangle (badge.toFloat(), (float) badge.getHeight() / 2.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font ((float) badge.getHeight() - 4, juce::Font::bold));
+    g.drawText (juce::String (updateCount), badge, juce::Justification::centred, false);
 }
 
 void MainContentComponent::resized()
@@ -174,7 +222,11 @@ void MainContentComponent::resized()
     auto H = controller->getHeaderHeight();
 
     header->setBounds (0, 0, w, H);
-    viewport.setBounds (0, H, w, h - H);
+
+    // The purchased view's filter has its own row above the strips.
+    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
+    const auto viewTop = filterShown ? H + filterBox->getHeight() + 2 * filterRowMargin : H;
+    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
 
     auto settingsImage = controller->getSkinImage ("settings.png");
     auto purgeImage = controller->getSkinImage ("purge.png");
@@ -197,7 +249,10 @@ void MainContentComponent::resized()
         rowWidth += buttons[tab.button].getWidth();
 
     rowWidth += 5 * (juce::numElementsInArray (tabs) - 1);
-    auto x = (w - rowWidth) / 2;
+
+    // Centred, unless that runs into the vendor label (a narrow window): then right after it.
+    auto labelRight = header->getVendorLabelRight();
+    auto x = labelRight > 0 ? juce::jmax ((w - rowWidth) / 2, labelRight + 20) : (w - rowWidth) / 2;
 
     for (auto& tab : tabs)
     {
@@ -210,7 +265,7 @@ void MainContentComponent::resized()
     controller->layOutView();
 
     if (filterBox != nullptr)
-        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + 26);
+        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + filterRowMargin);
 }
 
 //==============================================================================
@@ -329,6 +384,13 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
 {
     const bool search = key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0);
     const bool refresh = key == juce::KeyPress (juce::KeyPress::F5Key);
+
+    // Page Up/Down, the arrows, Home and End scroll the view, wherever they reach the window from.
+    for (auto code : { juce::KeyPress::pageUpKey, juce::KeyPress::pageDownKey, juce::KeyPress::upKey,
+                       juce::KeyPress::downKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
+                       juce::KeyPress::homeKey, juce::KeyPress::endKey })
+        if (key == juce::KeyPress (code))
+            return viewport.keyPressed (key);
 
     if (! search && ! refresh)
         return false;

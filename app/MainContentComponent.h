@@ -19,7 +19,8 @@ class MainContentComponent : public juce::Component,
                              public juce::MultiTimer,
                              public juce::Button::Listener,
                              public juce::BMFTextEditor::BMFTextEditListener,
-                             private juce::KeyListener
+                             private juce::KeyListener,
+                             private juce::ComponentListener
 {
 public:
     explicit MainContentComponent (juce::DocumentWindow* mainWindow);
@@ -57,10 +58,19 @@ public:
     /** Enables or disables the Updates tab and repaints the header. */
     void setNavigationEnabled (bool enabled);
 
+    /** The number the Updates tab shows in its badge (none for 0). */
+    void setUpdateCount (int count);
+    int getUpdateCount() const noexcept                         { return updateCount; }
+
+    /** Where the Updates tab's badge is painted; empty while there is none. */
+    juce::Rectangle<int> getUpdateBadgeBounds() const;
+
     /** Gives the tabs their images for the current view. */
     void updateTabImages (int currentView);
 
-    /** The filter box of the purchased view; the content owns it and keeps its place. */
+    /** The filter box of the purchased view; the content owns it and keeps its place: while it
+        is shown it has a row of its own between the header and the viewport, so the strips
+        scroll below it and never under it. */
     void setFilterBox (std::unique_ptr<juce::Component> box);
     juce::Component* getFilterBox() const noexcept              { return filterBox.get(); }
 
@@ -79,13 +89,14 @@ public:
     static constexpr int startUpTimerId = 5;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
 
     /** The window's shortcuts: Ctrl+F goes to the search view and puts the keyboard into its
-        search box, F5 refreshes the current view. True when the key was one of them (ignored
-        while the program is busy). */
+        search box, F5 refreshes the current view (both ignored while the program is busy);
+        Page Up/Down, the arrow keys, Home and End scroll the view. True when the key was used. */
     bool handleShortcut (const juce::KeyPress& key);
 
     /** Keys no child took come here, from the content's children or from the window. */
@@ -93,7 +104,11 @@ public:
 
 private:
     void setUp (juce::DocumentWindow* mainWindow, bool runStartUp);
+    void componentVisibilityChanged (juce::Component&) override     { resized(); }
     void tabClicked (int view);
+
+    /** The height of the filter row: the box with a margin above and below it. */
+    static constexpr int filterRowMargin = 10;
     void focusSearchBox();
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override     { return handleShortcut (key); }
 
@@ -104,6 +119,7 @@ private:
     juce::PopupMenu settingsMenu;
     std::unique_ptr<Header> header;
     std::unique_ptr<juce::Component> filterBox;
+    int updateCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -8,6 +8,7 @@
 #include "install/JobHost.h"
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
+#include "ui/InstalledReleases.h"
 #include "ui/OrvelantStrip.h"
 #include "ui/PictureCache.h"
 #include <atomic>
@@ -97,6 +98,7 @@ public:
     /** Stops the sweep and hides the status bar. */
     void hideStatus() override;
     void showTransferRate (const juce::String& rate) override;
+    void cacheChangesApplied (const juce::StringArray& changes) override;
 
     OrvelantMainProgressBar& getStatusBar() noexcept    { return *statusBar; }
 
@@ -236,6 +238,12 @@ public:
     void buildSearchView();
     void buildProductInfoView();
     void buildPurchasedView();
+
+    /** What the purchased view says when its filter matches no product. */
+    static juce::String getNoMatchText (const juce::String& filter);
+
+    /** What the search view says when a search finds nothing. */
+    static juce::String getNoResultsText (const juce::String& searchTerm);
     void buildUpdatesView();
 
     /** The step of refresh for the updates view (OrvelantUpdatesView.cpp). */
@@ -470,6 +478,21 @@ public:
 
     UpdatesLists& getUpdatesLists() noexcept            { return updatesLists; }
 
+    /** Scans for installed products (from the product cache when it may) and reads what is
+        installed of each from its history file, for the purchased strips; then counts the
+        purchased products with a newer release. */
+    void readInstalledReleases();
+
+    const InstalledReleases& getInstalledReleases() const noexcept  { return installedReleases; }
+
+    /** The number of products with a newer release, as the last refresh found it; the Updates
+        tab shows it. */
+    int getAvailableUpdateCount() const noexcept        { return availableUpdateCount; }
+    void setAvailableUpdateCount (int count);
+
+    /** What the updates view says when no installed product was found. */
+    static constexpr const char* noInstalledProductsText = "No installed products found on this computer";
+
     /** Builds the updates view's strips from the updates lists as they are. */
     void buildUpdatesStrips();
 
@@ -544,6 +567,8 @@ private:
     void startNextQueuedJob();
 
     UpdatesLists updatesLists;
+    InstalledReleases installedReleases;
+    int availableUpdateCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

@@ -1,6 +1,8 @@
 #include "OrvelantAbout.h"
+#include "Header.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
+#include "OrvelantApplication.h"
 #include "ui/HandLabel.h"
 #include "ui/OrvelantStrip.h"
 
@@ -9,18 +11,53 @@ namespace
     constexpr int lineY = 25, lineStep = 25, labelX = 30, linkGap = 6;
 }
 
+static int labelWidth (Orvelant& controller, const juce::String& text)
+{
+    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
+        return font->getStringWidth (text);
+
+    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text));
+}
+
 OrvelantAbout::OrvelantAbout (Orvelant& c)  : controller (c)
 {
+    infoLines.add (juce::String (OrvelantApplication::applicationName) + " " + OrvelantApplication::applicationVersion);
+    infoLines.add ("Licence: GNU GPL version 3 or later");
+    infoLines.add ("This program comes with no warranty.");
+
     links[0] = makeLink ("Brenholt Audio", makerAddress);
     links[1] = makeLink ("Orvelant web page", productAddress);
 
     okButton.addListener (this);
     addAndMakeVisible (okButton);
 
-    setSize (338, controller.getHeaderHeight() + 150);
+    // Wide enough for every line.
+    int widest = 0;
+
+    for (auto& line : infoLines)
+        widest = juce::jmax (widest, ::labelWidth (controller, line));
+
+    setSize (juce::jmax (338, widest + 2 * labelX), controller.getHeaderHeight() + 150 + infoLines.size() * lineStep);
 }
 
-OrvelantAbout::~OrvelantAbout() = default;
+OrvelantAbout::~OrvelantAbout()
+{
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
+}
+
+void OrvelantAbout::parentHierarchyChanged()
+{
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
+}
+
+bool OrvelantAbout::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    okButton.triggerClick();     // the default button
+    return true;
+}
 
 std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& text, const juce::String& address)
 {
@@ -46,23 +83,20 @@ std::unique_ptr<juce::Component> OrvelantAbout::makeLink (const juce::String& te
     return result;
 }
 
-static int labelWidth (Orvelant& controller, const juce::String& text)
-{
-    if (auto* font = controller.getLoadedFont (Orvelant::textFont))
-        return font->getStringWidth (text);
-
-    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (text));
-}
 
 void OrvelantAbout::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    Header::paintBackground (g, controller, getWidth());
 
     auto* font = controller.getLoadedFont (Orvelant::textFont);
     auto y = controller.getHeaderHeight() + lineY;
+    juce::StringArray lines (infoLines);
 
     for (auto& label : labels)
+        lines.add (label);
+
+    for (auto& label : lines)
     {
         if (font != nullptr)
         {
@@ -81,7 +115,7 @@ void OrvelantAbout::paint (juce::Graphics& g)
 
 void OrvelantAbout::resized()
 {
-    auto y = controller.getHeaderHeight() + lineY;
+    auto y = controller.getHeaderHeight() + lineY + infoLines.size() * lineStep;
 
     for (int i = 0; i < 2; ++i)
     {

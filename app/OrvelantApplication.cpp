@@ -2,6 +2,7 @@
 #include "MainContentComponent.h"
 #include "OrvelantMessageEx.h"
 #include "ScreenshotTaker.h"
+#include "platform/WinePaths.h"
 #include "WindowPlacement.h"
 #include "ui/FilterBox.h"
 
@@ -39,6 +40,7 @@ OrvelantApplication::MainWindow::MainWindow (const juce::String& title)
     content = new MainContentComponent (this);
     setContentOwned (content, true);
     place();
+    setProgramIcon();
 }
 
 OrvelantApplication::MainWindow::MainWindow (const juce::String& title, const juce::String& programFolder, bool runStartUp)
@@ -47,11 +49,29 @@ OrvelantApplication::MainWindow::MainWindow (const juce::String& title, const ju
     content = new MainContentComponent (this, programFolder, runStartUp);
     setContentOwned (content, true);
     place();
+    setProgramIcon();
 }
 
 OrvelantApplication::MainWindow::~MainWindow()
 {
     clearContentComponent();
+}
+
+void OrvelantApplication::MainWindow::setProgramIcon()
+{
+    // The program's icon for the title bar and, through the window's peer, for the window
+    // manager (_NET_WM_ICON); without it the window manager shows a generic picture.
+    auto& controller = content->getController();
+    auto icon = juce::ImageFileFormat::loadFrom (WinePaths::toHost (controller.settings.skinFolder + windowIconFile));
+
+    if (! icon.isValid())
+        return;
+
+    programIcon = icon;
+    setIcon (icon);
+
+    if (auto* peer = getPeer())
+        peer->setIcon (icon);
 }
 
 void OrvelantApplication::MainWindow::place()

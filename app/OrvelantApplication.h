@@ -59,8 +59,16 @@ public:
             the view's top margin and a product row. */
         static constexpr int minimumViewHeight = 240;
 
+        /** The skin's picture of the program's icon, which the window shows. */
+        static constexpr const char* windowIconFile = "window_icon.png";
+
+        /** The icon the window shows (invalid when the skin has none). */
+        const juce::Image& getProgramIcon() const noexcept     { return programIcon; }
+
     private:
         void place();
+        void setProgramIcon();
+        juce::Image programIcon;
 
         MainContentComponent* content = nullptr;   // owned as the window's content
         bool askingToClose = false;

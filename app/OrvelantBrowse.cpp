@@ -8,6 +8,7 @@
 #include "server/StatusTable.h"
 #include "ui/ChartBigStrip.h"
 #include "ui/DoubleLabelStrip.h"
+#include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/ProductInfoStrip.h"
 #include "ui/SearchBoxStrip.h"
@@ -65,6 +66,10 @@ void Orvelant::buildChartView()
 
     for (auto* section : chartTask->getSections())
     {
+        // A section without products would be a heading over nothing.
+        if (section->entries.isEmpty())
+            continue;
+
         addStrip (homeView, new DoubleLabelStrip (this, section->chartShortDesc, section->chartLongDesc), StripKind::Header);
 
         for (auto* entry : section->entries)
@@ -77,6 +82,11 @@ void Orvelant::buildChartView()
 
         addStrip (homeView, new LineSeparator (this), StripKind::Separator);
     }
+}
+
+juce::String Orvelant::getNoResultsText (const juce::String& searchTerm)
+{
+    return "No products found for \"" + searchTerm + "\"";
 }
 
 void Orvelant::buildSearchView()
@@ -104,6 +114,18 @@ void Orvelant::buildSearchView()
         rows = &session->getSearchHits();
     else if (! chartTask->getSections().isEmpty())
         rows = &chartTask->getSections().getFirst()->entries;
+
+    // Found nothing: say so. No search yet: the chart's first section, under its heading.
+    if (searching && rows->isEmpty())
+    {
+        addStrip (searchView, new LabelStrip (this, getNoResultsText (settings.searchTerm)), StripKind::Header);
+        rows = nullptr;
+    }
+    else if (! searching && rows != nullptr && ! rows->isEmpty())
+    {
+        auto title = chartTask->getSections().getFirst()->chartShortDesc.trim();
+        addStrip (searchView, new LabelStrip (this, title.isNotEmpty() ? title : juce::String ("Suggestions")), StripKind::Header);
+    }
 
     if (rows != nullptr)
     {

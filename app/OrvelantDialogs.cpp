@@ -133,11 +133,15 @@ void Orvelant::purgeStageArea (const juce::String& path)
         return;
     }
 
-    juce::StringArray lines { "WARNING: Stage area will be purged", "", "PATH: " + path };
+    // The folder as the user's file manager shows it.
+    const auto hostFolder = WinePaths::toHost (path).getFullPathName();
+    juce::StringArray lines { "WARNING: Stage area will be purged", "", "PATH: " + hostFolder };
 
     if (showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) != OrvelantMessageEx::ok)
         return;
 
     if (auto refused = StageAreaPurge::purge (settings, path); refused.isNotEmpty())
         showMessage (refused);
+    else
+        showMessage ("Stage area purged:\n" + hostFolder);
 }

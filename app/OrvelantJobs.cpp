@@ -7,6 +7,7 @@
 #include "install/JobStarter.h"
 #include "ui/PurchasedProductStrip.h"
 #include "scanner/Scanner.h"
+#include "server/Session.h"
 
 int Orvelant::answerJobMessage (const juce::String& text)
 {
@@ -106,6 +107,16 @@ void Orvelant::startNextQueuedJob()
     {
         installAllFlag = false;
         installAllCancelFlag = false;
+    }
+}
+
+void Orvelant::cacheChangesApplied (const juce::StringArray& changes)
+{
+    // The purchased strips show the job's outcome without a new scan.
+    if (installedReleases.hasBeenRead())
+    {
+        installedReleases.applyChanges (changes);
+        setAvailableUpdateCount (installedReleases.countUpdates (session->getPurchasedViewList()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "OrvelantLogin.h"
+#include "Header.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 
@@ -29,6 +30,7 @@ OrvelantLogin::OrvelantLogin (Orvelant& c)
 
     emailEditor.addListener (this);
     passwordEditor.addListener (this);
+    passwordEditor.setFixedMaskLength (8);     // a remembered password shows no length
     loginButton.addListener (this);
     rememberButton.addListener (this);
 
@@ -76,7 +78,7 @@ void OrvelantLogin::submit()
 void OrvelantLogin::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    Header::paintBackground (g, controller, getWidth());
 }
 
 void OrvelantLogin::resized()

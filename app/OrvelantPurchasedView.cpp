@@ -20,6 +20,11 @@ namespace
     };
 }
 
+juce::String Orvelant::getNoMatchText (const juce::String& filter)
+{
+    return "No purchased product matches \"" + filter + "\"";
+}
+
 void Orvelant::buildPurchasedView()
 {
     // Strips whose job runs or waits outlive the rebuild (deleting one would end its job); they
@@ -84,6 +89,31 @@ void Orvelant::buildPurchasedView()
     // The common width is the widest product strip's (a hidden Velta strip counts too).
     int widest = 0;
 
+    // A filter that matches nothing says so, instead of group titles over nothing.
+    bool anyPasses = false;
+
+    for (auto& group : groups)
+        for (auto* entry : group.items)
+            anyPasses = anyPasses || passes (*entry);
+
+    if (! anyPasses && anyFrom (0))
+    {
+        for (auto* entry : groups[0].items)
+        {
+            auto strip = makeStrip (0, *entry);
+            widest = juce::jmax (widest, strip->getPreferredWidth());
+
+            if (strip->getJobState() != JobStarter::idle)
+                kept.add (strip.release());
+        }
+
+        auto* notice = addStrip (purchasedView, new LabelStrip (this, getNoMatchText (filter)), StripKind::Header);
+        widest = juce::jmax (widest, notice->getPreferredWidth());
+
+        for (auto& group : groups)
+            group.items.clear();
+    }
+
     if (anyFrom (0))
     {
         addStrip (purchasedView, new InstallAllStrip (this), StripKind::Header);
@@ -126,6 +156,7 @@ void Orvelant::buildPurchasedView()
             }
 
             strip->setVisible (true);
+            strip->showInstalledState (installedReleases);
             addStrip (purchasedView, strip.release(), StripKind::Product);
 
             if (i == group.items.size() - 1 && g < 3 && anyFrom (g + 1))

@@ -3,6 +3,7 @@
 #include "Orvelant.h"
 #include "MainContentComponent.h"
 #include "ModalDialog.h"
+#include "OrvelantApplication.h"
 #include "SupportDialog.h"
 #include "platform/WinePaths.h"
 #include "server/ServerChoice.h"
@@ -20,7 +21,8 @@ void Orvelant::showSupportDialog()
                                       "Computer identification: " + session->getComputerIdentification(),
                                       "OS user: " + session->getOperatingSystemUserName());
 
-    ModalDialog::launch (dialog, "Support (" + juce::SystemStats::getJUCEVersion() + ")");
+    ModalDialog::launch (dialog, "Support (" + juce::String (OrvelantApplication::applicationName) + " "
+                                   + OrvelantApplication::applicationVersion + ")");
 
     if (! choice.isServerChanged())
         return;

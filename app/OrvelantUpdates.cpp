@@ -2,6 +2,7 @@
 // rebuilding the updates strips after a job, and update-all.
 
 #include "Orvelant.h"
+#include "MainContentComponent.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScannerThread.h"
 #include "platform/WinePaths.h"
@@ -76,6 +77,29 @@ void Orvelant::classifyUpdates()
 {
     updatesLists.classify (session->getInstalledProducts(),
                             UpdatesLists::getMasterIds (session->getAllItemsList()));
+    setAvailableUpdateCount (updatesLists.availableUpdates.size());
+}
+
+void Orvelant::readInstalledReleases()
+{
+    // Only a look: the strips show what the disk holds; the product cache is left as it was.
+    scanner->setCacheWritable (false);
+    const auto scanned = scanProducts (settings.searchMask);
+    scanner->setCacheWritable (true);
+
+    if (! scanned)
+        return;
+
+    installedReleases.read (scanner->getProductFiles());
+    setAvailableUpdateCount (installedReleases.countUpdates (session->getPurchasedViewList()));
+}
+
+void Orvelant::setAvailableUpdateCount (int count)
+{
+    availableUpdateCount = juce::jmax (0, count);
+
+    if (content != nullptr)
+        content->setUpdateCount (availableUpdateCount);
 }
 
 //==============================================================================

@@ -47,6 +47,10 @@ void Orvelant::buildUpdatesStrips()
         separator();
     };
 
+    // Nothing installed that the store knows of: say so rather than show an empty page.
+    if (lists.availableUpdates.isEmpty() && lists.buckets.isEmpty() && lists.reinstallList.isEmpty() && lists.manualList.isEmpty())
+        add (new LabelStrip (this, noInstalledProductsText), StripKind::Header);
+
     const bool laterLists = ! lists.buckets.isEmpty() || ! lists.reinstallList.isEmpty() || ! lists.manualList.isEmpty();
     const bool legacyLists = ! lists.reinstallList.isEmpty() || ! lists.manualList.isEmpty();
 

@@ -43,7 +43,10 @@ void Orvelant::refreshCurrentView()
         case purchasedView:
         {
             if (requestPurchased (true).wasOk())
+            {
+                readInstalledReleases();
                 buildPurchasedView();
+            }
 
             layOutView();
             restoreScrollPosition();
@@ -319,7 +322,7 @@ int Orvelant::layOutStrips()
         }
         else if (kind == StripKind::Header)
         {
-            if (view == searchView)
+            if (view == searchView && strip == list->getFirst())
             {
                 // The search box keeps its place whatever stands above it.
                 strip->setBounds (x, 80, width, strip->getHeight());

@@ -1,4 +1,5 @@
 #include "SupportDialog.h"
+#include "Header.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "OrvelantMessageEx.h"
@@ -58,13 +59,29 @@ SupportDialog::SupportDialog (Orvelant& c, const juce::String& server, const juc
         addAndMakeVisible (*b);
     }
 
-    okButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
 
     auto size = computeSize (controller, serverLine);
     setSize (size.x, size.y);
 }
 
-SupportDialog::~SupportDialog() = default;
+SupportDialog::~SupportDialog()
+{
+    ModalDialog::listenAtWindow (nullptr, *this, keyWindow);
+}
+
+void SupportDialog::parentHierarchyChanged()
+{
+    ModalDialog::listenAtWindow (this, *this, keyWindow);
+}
+
+bool SupportDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    okButton.triggerClick();     // the default button
+    return true;
+}
 
 juce::Point<int> SupportDialog::computeSize (Orvelant& controller, const juce::String& serverLine)
 {
@@ -75,7 +92,7 @@ juce::Point<int> SupportDialog::computeSize (Orvelant& controller, const juce::S
 void SupportDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    Header::paintBackground (g, controller, getWidth());
 
     auto H = controller.getHeaderHeight();
     drawLine (g, identificationLine, H + 20);
@@ -218,4 +235,7 @@ void SupportDialog::createSupportDataFile()
     }
 
     controller.log ("SupportDialog::createSupportDataFile() - " + archive);
+
+    // The user is to send the file on: say where it is, as the file manager shows it.
+    controller.showMessage (juce::String (savedText) + "\n" + WinePaths::toHost (archive).getFullPathName());
 }

@@ -12,7 +12,8 @@ class Orvelant;
     and the support data file.
 */
 class SupportDialog  : public juce::Component,
-                       public juce::Button::Listener
+                       public juce::Button::Listener,
+                       private juce::KeyListener
 {
 public:
     SupportDialog (Orvelant& controller, const juce::String& serverLine,
@@ -47,11 +48,19 @@ public:
     static constexpr const char* helpDeskAddress = "https://help.brenholt-audio.com";
     static constexpr const char* saveFailedText = "ERROR: can't save support file to desktop";
 
+    /** The message after the support data file was written, followed by its path (host form). */
+    static constexpr const char* savedText = "The support data file is saved on the desktop:";
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    void parentHierarchyChanged() override;
+
 private:
+    /** Return presses OK, wherever the keyboard is in the dialog. */
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    juce::Component::SafePointer<juce::Component> keyWindow;
     void drawLine (juce::Graphics&, const juce::String& text, int y);
     void open (const juce::String& windowsPathOrAddress);
     void finish();

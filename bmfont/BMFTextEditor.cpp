@@ -16,8 +16,8 @@ void BMFTextEditor::TextHolderComponent::paint (Graphics& g)
     if (owner.font != nullptr)
         owner.font->drawText (g, owner.getDisplayedText(), owner.leftIndent, owner.topIndent,
                               Colour (211, 211, 211),
-                              owner.selectionStart,
-                              owner.selectionStart == -1 ? -1 : owner.selectionStart + owner.selectionLength);
+                              owner.selectionStart == -1 ? -1 : owner.toShownIndex (owner.selectionStart),
+                              owner.selectionStart == -1 ? -1 : owner.toShownIndex (owner.selectionStart + owner.selectionLength));
 
     owner.updateTextHolderSize();
 }
@@ -96,7 +96,28 @@ String BMFTextEditor::getDisplayedText() const
     if (passwordCharacter == 0)
         return text;
 
-    return String::repeatedString (String::charToString (passwordCharacter), text.length());
+    const auto shownLength = fixedMaskLength > 0 && text.isNotEmpty() ? fixedMaskLength : text.length();
+    return String::repeatedString (String::charToString (passwordCharacter), shownLength);
+}
+
+int BMFTextEditor::toShownIndex (int index) const noexcept
+{
+    const auto length = text.length();
+
+    if (passwordCharacter == 0 || fixedMaskLength == 0 || length == 0)
+        return index;
+
+    return jlimit (0, fixedMaskLength, (index * fixedMaskLength + length / 2) / length);
+}
+
+int BMFTextEditor::toTextIndex (int shownIndex) const noexcept
+{
+    const auto length = text.length();
+
+    if (passwordCharacter == 0 || fixedMaskLength == 0 || length == 0)
+        return shownIndex;
+
+    return jlimit (0, length, (shownIndex * length + fixedMaskLength / 2) / fixedMaskLength);
 }
 
 int BMFTextEditor::getFontSize() const noexcept
@@ -107,7 +128,7 @@ int BMFTextEditor::getFontSize() const noexcept
 //==============================================================================
 Rectangle<int> BMFTextEditor::getCaretRectangleForCharIndex (int index) const
 {
-    auto x = font != nullptr ? font->getPrefixWidth (getDisplayedText(), index) : 0;
+    auto x = font != nullptr ? font->getPrefixWidth (getDisplayedText(), toShownIndex (index)) : 0;
     return { x, 0, 2, getFontSize() };
 }
 
@@ -116,7 +137,7 @@ int BMFTextEditor::getCharIndexForPoint (Point<int> point) const
     if (font == nullptr)
         return 0;
 
-    return font->getIndexAtX (getDisplayedText(), point.x + viewport.getViewPositionX() - leftIndent);
+    return toTextIndex (font->getIndexAtX (getDisplayedText(), point.x + viewport.getViewPositionX() - leftIndent));
 }
 
 RectangleList<int> BMFTextEditor::getTextBounds (Range<int> range) const
@@ -125,8 +146,8 @@ RectangleList<int> BMFTextEditor::getTextBounds (Range<int> range) const
         return {};
 
     auto shown = getDisplayedText();
-    auto start = font->getPrefixWidth (shown, range.getStart());
-    auto end = font->getPrefixWidth (shown, range.getEnd());
+    auto start = font->getPrefixWidth (shown, toShownIndex (range.getStart()));
+    auto end = font->getPrefixWidth (shown, toShownIndex (range.getEnd()));
 
     return Rectangle<int> (start, 0, end - start, getFontSize())
               .translated (leftIndent - viewport.getViewPositionX() + border.getLeft(), topIndent + border.getTop());
@@ -188,7 +209,9 @@ void BMFTextEditor::scrollToKeepCaretVisible()
 void BMFTextEditor::updateTextHolderSize()
 {
     auto textWidth = font != nullptr ? font->getStringWidth (getDisplayedText()) : 0;
-    textHolder->setSize (leftIndent + textWidth + 12, topIndent + getFontSize() + 1);
+    // As high as a line of the font and a little more, so descenders ("g", "p") are not cut.
+    auto lineHeight = font != nullptr ? jmax (font->getLineHeight(), getFontSize()) : 0;
+    textHolder->setSize (leftIndent + textWidth + 12, topIndent + lineHeight + 3);
 }
 
 void BMFTextEditor::textChanged()

@@ -87,6 +87,11 @@ public:
     int getSelectionStart() const noexcept              { return selectionStart; }
     int getSelectionLength() const noexcept             { return selectionLength; }
     juce_wchar getPasswordCharacter() const noexcept    { return passwordCharacter; }
+
+    /** In password mode, shows this many password characters whatever the text's length (while
+        there is any text), so the display doesn't tell how long the password is; 0 (the default)
+        shows one per character. The caret and selections are placed in proportion. */
+    void setFixedMaskLength (int length)                { fixedMaskLength = jmax (0, length); repaint(); }
     BitmapFont* getFont() const noexcept                { return font; }
 
     /** The text as shown: the password character once per character in password mode. */
@@ -154,6 +159,11 @@ private:
     String text;
     int caretIndex = 0;
     juce_wchar passwordCharacter;
+    int fixedMaskLength = 0;
+
+    /** A character index of the text as an index of the displayed text, and back. */
+    int toShownIndex (int index) const noexcept;
+    int toTextIndex (int shownIndex) const noexcept;
     BitmapFont* font;
     int selectionStart = -1, selectionLength = 0;
     BorderSize<int> border { 1, 1, 1, 3 };

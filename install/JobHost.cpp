@@ -64,4 +64,5 @@ void JobHost::applyPendingCacheChanges()
     }
 
     getScanner().updateCache (agreed);
+    cacheChangesApplied (pendingCacheChanges);
 }

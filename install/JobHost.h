@@ -112,6 +112,10 @@ public:
         did not do. */
     void applyPendingCacheChanges();
 
+    /** Told after applyPendingCacheChanges() of the job's changes ("+path" added, "-path"
+        removed), for what the host shows of them. */
+    virtual void cacheChangesApplied (const juce::StringArray& changes)     { juce::ignoreUnused (changes); }
+
     bool busyFlag = false;
     int batchIndex = 0;
     bool installAllFlag = false, installAllCancelFlag = false;

@@ -75,7 +75,8 @@ void JobThread::sendProgress (int phase, void* context, void* session, const juc
         return;
 
     static_cast<juce::ActionBroadcaster*> (context)->sendActionMessage (
-        ProgressEvent::make (phase, destinationPath, downloaded, totalSize, elapsed, bytesPerSecond));
+        ProgressEvent::make (phase, destinationPath, downloaded, totalSize, elapsed, bytesPerSecond,
+                             static_cast<Session*> (session)->getDownloadPart()));
 }
 
 //==============================================================================

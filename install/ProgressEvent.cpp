@@ -15,7 +15,7 @@ namespace
 }
 
 juce::String ProgressEvent::make (int phase, const juce::String& destinationPath,
-                                  float size, float totalSize, double elapsed, double rate)
+                                  float size, float totalSize, double elapsed, double rate, const juce::String& part)
 {
     // Windows paths hold no quotes; the escape keeps the line valid JSON whatever comes.
     return "{\"phase\":" + juce::String (phase)
@@ -23,7 +23,9 @@ juce::String ProgressEvent::make (int phase, const juce::String& destinationPath
          + "\",\"size\":" + number (size)
          + ",\"totalsize\":" + number (totalSize)
          + ",\"elapsed\":" + number (elapsed)
-         + ",\"rate\":" + number (std::round (juce::jmax (0.0, rate))) + "}";
+         + ",\"rate\":" + number (std::round (juce::jmax (0.0, rate)))
+         + (part.isNotEmpty() ? ",\"part\":\"" + InstallQueue::quoteValue (part) + "\"" : juce::String())
+         + "}";
 }
 
 bool ProgressEvent::parse (const juce::String& text, ProgressEvent& event)
@@ -42,6 +44,7 @@ bool ProgressEvent::parse (const juce::String& text, ProgressEvent& event)
     event.totalSize = (double) parsed["totalsize"];
     event.elapsed = (double) parsed["elapsed"];
     event.rate = parsed.hasProperty ("rate") ? juce::jmax (0.0, (double) parsed["rate"]) : 0.0;
+    event.part = parsed["part"].toString();
     return true;
 }
 
@@ -49,6 +52,27 @@ juce::String ProgressEvent::getSizeText() const
 {
     return juce::String::formatted ("%.0f", size / 1048576.0) + " of "
          + juce::String::formatted ("%.0f", totalSize / 1048576.0) + " MB";
+}
+
+juce::String ProgressEvent::formatSizes (double size, double total)
+{
+    constexpr double kib = 1024.0, mib = 1048576.0;
+    auto whole = [] (double value) { return juce::String::formatted ("%.0f", value); };
+
+    if (total <= 0.0)
+        return size < mib ? whole (size / kib) + " KB" : whole (size / mib) + " MB";
+
+    // Below one MiB whole megabytes say "0 of 0": kilobytes then, and a few bytes are 1 KB.
+    if (total < mib)
+        return whole (size / kib) + " of " + whole (juce::jmax (1.0, std::round (total / kib))) + " KB";
+
+    return whole (size / mib) + " of " + whole (total / mib) + " MB";
+}
+
+juce::String ProgressEvent::getProgressLine() const
+{
+    auto sizes = formatSizes (size, totalSize);
+    return part.isEmpty() ? sizes : part + " - " + sizes;
 }
 
 double ProgressEvent::getPercent() const
@@ -86,5 +110,5 @@ juce::String ProgressEvent::getRateText() const
 juce::String ProgressEvent::getProgressText() const
 {
     auto rateText = getRateText();
-    return rateText.isEmpty() ? getSizeText() : getSizeText() + " - " + rateText;
+    return rateText.isEmpty() ? getProgressLine() : getProgressLine() + " - " + rateText;
 }

@@ -314,6 +314,9 @@ juce::String Session::downloadAndUnpackItem (const InstallItem& item, InstallHea
 
                     juce::int64 fileLength = 0;
 
+                    // Written before the download thread starts, which reads it in its reports.
+                    downloadPart = (header.itemShortDesc + " " + header.detailReleaseIds[0]).trim();
+
                     {
                         // A file that broke off continues where it stopped, from this provider
                         // or another one of the same archive.

@@ -53,6 +53,12 @@ bool WinePaths::driveExists (const String& windowsPath)
     return getDriveRoot (windowsPath[0]) != File();
 }
 
+String WinePaths::toHostText (const String& windowsPath)
+{
+    auto host = toHost (windowsPath);
+    return host == File() ? windowsPath : host.getFullPathName();
+}
+
 File WinePaths::toHost (const String& windowsPath)
 {
     auto path = windowsPath.trim();

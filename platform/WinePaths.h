@@ -33,6 +33,11 @@ public:
         drive does not exist. A host path starting with "/" is accepted as it is. */
     static juce::File toHost (const juce::String& windowsPath);
 
+    /** What to show a user for a Windows-form path: the host path
+        ("/home/me/.wine/drive_c/Program Files/Common Files/VST3"), or the text unchanged when it
+        names no existing drive. */
+    static juce::String toHostText (const juce::String& windowsPath);
+
     /** The Windows form of a host file: c:\... under drive_c, z:\... elsewhere. */
     static juce::String toWindows (const juce::File& hostFile);
 

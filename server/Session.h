@@ -301,6 +301,10 @@ public:
     void setMessageCallback (MessageCallback callback)                  { messageCallback = callback; }
     void setProgressCallback (URLDownloadThread::ProgressCallback c)    { progressCallback = c; }
 
+    /** The part of the job whose archive is coming in ("Engine 2.3.1"): set by the worker
+        before each download starts, read by the download's progress reports. */
+    juce::String getDownloadPart() const                                { return downloadPart; }
+
     /** The message-thread side's answer: stores the pressed button's code and wakes the worker. */
     void answerMessage (int buttonCode);
     int getMessageAnswer() const noexcept                               { return messageAnswer.load(); }
@@ -513,6 +517,7 @@ private:
     int listenerKind = 0;
     MessageCallback messageCallback = nullptr;
     URLDownloadThread::ProgressCallback progressCallback = nullptr;
+    juce::String downloadPart;
     std::atomic<int> messageAnswer { answerRetry };
     std::atomic<bool> answerGiven { false }, waitingForAnswer { false };
     float totalBytes = 0.0f, downloadedBytes = 0.0f;

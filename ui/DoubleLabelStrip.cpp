@@ -9,14 +9,14 @@ DoubleLabelStrip::DoubleLabelStrip (Orvelant* c, const juce::String& t, const ju
     auto* light = getFont (Orvelant::lightFont);
 
     setSize (juce::jmax (getTextWidth (large, title, 20), getTextWidth (light, subtitle)),
-             getFontSize (large, 20) + 8 + getInkHeight (light));
+             getLineHeight (large, 20) + 8 + getLineHeight (light));
 }
 
 DoubleLabelStrip::~DoubleLabelStrip() {}
 
 int DoubleLabelStrip::getSubtitleY() const
 {
-    return getFontSize (getFont (Orvelant::largeFont), 20) + 8;
+    return getLineHeight (getFont (Orvelant::largeFont), 20) + 8;
 }
 
 void DoubleLabelStrip::paint (juce::Graphics& g)

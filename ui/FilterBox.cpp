@@ -32,7 +32,8 @@ void FilterBox::applyFilter()
     controller.filterText = editor.getText();
     controller.buildPurchasedView();
 
-    if (editor.getText().isEmpty() && controller.viewport != nullptr)
+    // The matches start at the top: a list scrolled down would leave them above the view.
+    if (controller.viewport != nullptr)
         controller.viewport->setViewPosition (0, 0);
 }
 

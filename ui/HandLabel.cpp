@@ -1,4 +1,5 @@
 #include "HandLabel.h"
+#include "OrvelantStrip.h"
 
 HandLabel::HandLabel (const juce::String& t, juce::BitmapFont* f, const juce::String& p, int fallbackSize)
     : text (t), payload (p), font (f), fallbackFont ((float) fallbackSize)
@@ -24,7 +25,8 @@ int HandLabel::getTextWidth() const
 
 void HandLabel::sizeToText()
 {
-    setSize (getTextWidth(), font != nullptr ? font->getSize() : (int) std::ceil (fallbackFont.getHeight()));
+    // The font's line height, descenders included: a "g" or "y" of a link is never cut.
+    setSize (getTextWidth(), font != nullptr ? OrvelantStrip::getLineHeight (font) : (int) std::ceil (fallbackFont.getHeight()));
 }
 
 void HandLabel::paint (juce::Graphics& g)

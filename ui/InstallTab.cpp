@@ -1,5 +1,6 @@
 #include "InstallTab.h"
 #include "app/Orvelant.h"
+#include "OrvelantStrip.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -71,6 +72,12 @@ InstallTab::InstallTab (Orvelant& c)  : controller (c)
         addAndMakeVisible (*choosers[i]);
     }
 
+    // Terms of the maker's installers that a user of this system can't know.
+    choosers[stageArea]->setTooltip ("Stage area: the folder where downloaded archives are kept and unpacked "
+                                     "before they are installed");
+    choosers[s4Repository]->setTooltip ("S4 repository: the folder of the S4 engine and its libraries, "
+                                        "which the S4 plug-ins load their sounds from");
+
     purgeButton.addListener (this);
     rescanButton.addListener (this);
     addAndMakeVisible (purgeButton);
@@ -117,10 +124,14 @@ void InstallTab::resized()
 
     y += rowStep + 14;
 
+    // The folder fields are as high as a line of their font and a margin, so that descenders
+    // ("Vstplugins") are not cut.
+    const auto fieldHeight = juce::jmax (rowHeight, OrvelantStrip::getLineHeight (controller.getLoadedFont (Orvelant::textFont)) + 8);
+
     for (auto& chooser : choosers)
     {
-        chooser->setBounds (margin, y, getWidth() - 2 * margin, rowHeight);
-        y += rowStep;
+        chooser->setBounds (margin, y, getWidth() - 2 * margin, fieldHeight);
+        y += juce::jmax (rowStep, fieldHeight + 6);
     }
 
     y += 8;

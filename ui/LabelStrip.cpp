@@ -6,11 +6,8 @@ LabelStrip::LabelStrip (Orvelant* c, const juce::String& t)
 {
     stripKind = StripKind::Header;
     auto* font = getFont (Orvelant::largeFont);
-    setSize (getTextWidth (font, text, 20), getFontSize (font, 20));
-
-    // The strip is as high as the font's lines; letters that reach below the line ("p", "y")
-    // are drawn into the gap the layout leaves under a heading instead of being cut off.
-    setPaintingIsUnclipped (true);
+    // As high as the font's lines: letters that reach below the base ("p", "y") lie inside.
+    setSize (getTextWidth (font, text, 20), getLineHeight (font, 20));
 }
 
 LabelStrip::~LabelStrip() {}

@@ -2,7 +2,8 @@
 
 #include "OrvelantStrip.h"
 
-/** A heading: one text in the large font "Verdana 20 T70.fnt", as high as that font's lines.
+/** A heading: one text in the large font "Verdana 20 T70.fnt", as high as that font's line
+    height (descenders included).
     With an empty text (and the kind Spacer) it is the vertical space between two groups. */
 class LabelStrip  : public OrvelantStrip
 {

@@ -48,6 +48,14 @@ int OrvelantStrip::getFontSize (const juce::BitmapFont* font, int fallbackSize)
     return font != nullptr ? font->getSize() : fallbackSize;
 }
 
+int OrvelantStrip::getLineHeight (const juce::BitmapFont* font, int fallbackSize)
+{
+    if (font == nullptr)
+        return (int) std::ceil (juce::Font ((float) fallbackSize).getHeight());
+
+    return juce::jmax (font->getLineHeight(), getInkHeight (font, fallbackSize));
+}
+
 int OrvelantStrip::getInkHeight (const juce::BitmapFont* font, int fallbackSize)
 {
     if (font == nullptr)

@@ -80,6 +80,11 @@ public:
         descenders reach below it. */
     static int getInkHeight (const juce::BitmapFont* font, int fallbackSize = 13);
 
+    /** The height of one line of the font as its header gives it, or the ink height when glyphs
+        reach lower: what a label or heading of one line needs (23 for a 20-point font, 15 for
+        13). The framework's font height of the fallback size without a font. */
+    static int getLineHeight (const juce::BitmapFont* font, int fallbackSize = 13);
+
     /** The width of a text in a font (the framework's font of the fallback size without it). */
     static int getTextWidth (const juce::BitmapFont* font, const juce::String& text, int fallbackSize = 13);
 

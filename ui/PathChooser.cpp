@@ -1,4 +1,5 @@
 #include "PathChooser.h"
+#include "platform/WinePaths.h"
 #include "app/Orvelant.h"
 
 PathChooser::PathChooser (Orvelant& c, const juce::String& captionText, int width, bool multi)
@@ -78,4 +79,19 @@ void PathChooser::applyChosenFolder (const juce::String& chosen)
         return;
 
     setText (getText().isEmpty() ? folder : getText() + ";" + folder);
+}
+
+juce::String PathChooser::getTooltip()
+{
+    juce::StringArray lines;
+    auto explanation = SettableTooltipClient::getTooltip();
+
+    if (explanation.isNotEmpty())
+        lines.add (explanation);
+
+    for (auto& folder : juce::StringArray::fromTokens (getText(), multiFolder ? ";" : "", {}))
+        if (folder.trim().isNotEmpty())
+            lines.add ("On this computer: " + WinePaths::toHostText (folder.trim()));
+
+    return lines.joinIntoString ("\n");
 }

@@ -11,7 +11,8 @@ class Orvelant;
     folder is appended to it.
 */
 class PathChooser  : public juce::Component,
-                     public juce::Button::Listener
+                     public juce::Button::Listener,
+                     public juce::SettableTooltipClient
 {
 public:
     PathChooser (Orvelant& controller, const juce::String& caption, int captionWidth, bool multiFolder);
@@ -29,6 +30,10 @@ public:
 
     /** The width of a caption in the choosers' font. */
     static int getCaptionTextWidth (Orvelant& controller, const juce::String& caption);
+
+    /** The explanation set for the field, then each folder in host form ("On this computer:
+        /home/me/.wine/drive_c/..."), as the field holds Windows paths. */
+    juce::String getTooltip() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

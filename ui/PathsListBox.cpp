@@ -1,5 +1,6 @@
 #include "PathsListBox.h"
 #include "app/Orvelant.h"
+#include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 
 PathsListBox::PathsListBox (Orvelant& c, bool canEdit)
@@ -46,8 +47,8 @@ int PathsListBox::measure (const juce::String& text) const
 void PathsListBox::refreshList()
 {
     // The rows are as wide as the widest text, so that long paths scroll sideways.
-    for (auto& p : paths)
-        widestText = juce::jmax (widestText, measure (p) + 8);
+    for (int row = 0; row < paths.size(); ++row)
+        widestText = juce::jmax (widestText, measure (getRowText (row)) + 8);
 
     listBox.setMinimumContentWidth (widestText);
     listBox.updateContent();
@@ -70,13 +71,23 @@ void PathsListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int 
 
     if (auto* font = controller.getLoadedFont (Orvelant::lightFont))
     {
-        font->drawText (g, paths[row], 2, 4);
+        font->drawText (g, getRowText (row), 2, 4);
         return;
     }
 
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (13.0f));
-    g.drawText (paths[row], 2, 0, width - 2, height, juce::Justification::centredLeft, false);
+    g.drawText (getRowText (row), 2, 0, width - 2, height, juce::Justification::centredLeft, false);
+}
+
+juce::String PathsListBox::getRowText (int row) const
+{
+    return WinePaths::toHostText (paths[row]);
+}
+
+juce::String PathsListBox::getTooltipForRow (int row)
+{
+    return juce::isPositiveAndBelow (row, paths.size()) ? "Windows path: " + paths[row] : juce::String();
 }
 
 void PathsListBox::resized()

@@ -34,6 +34,12 @@ public:
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+
+    /** The Windows form of the row's folder (the row shows its host form). */
+    juce::String getTooltipForRow (int row) override;
+
+    /** The text a row shows: the folder in host form. */
+    juce::String getRowText (int row) const;
     void resized() override;
     void buttonClicked (juce::Button*) override;
 

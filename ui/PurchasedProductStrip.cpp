@@ -1,5 +1,6 @@
 #include "PurchasedProductStrip.h"
 #include "FormatChoices.h"
+#include "InstalledReleases.h"
 #include "app/Orvelant.h"
 #include "install/JobThread.h"
 
@@ -7,6 +8,7 @@ namespace
 {
     const juce::String veltaHelp ("Select desired plugin format and use \"Install\" button to install product.");
     const juce::String libraryHelp ("Use \"Install\" button to install library.");
+    const juce::String upToDateMark ("Up to date"), updateAvailableMark ("Update available");
 }
 
 PurchasedProductStrip::PurchasedProductStrip (Orvelant& c, const CatalogueEntry& entry)
@@ -106,10 +108,30 @@ void PurchasedProductStrip::paint (juce::Graphics& g)
     if (item.developer.isNotEmpty())
         drawText (g, light, item.developer, x + nameLabel.getWidth() + getTextWidth (light, "     "), 0);
 
-    drawText (g, light, "Release: " + formatReleaseDate (item.releaseDate), x, line + 8);
+    const auto releaseText = "Release: " + formatReleaseDate (item.releaseDate);
+    drawText (g, light, releaseText, x, line + 8);
+
+    // What is installed, after the release date; an update available in the darker font.
+    if (installedText.isNotEmpty())
+    {
+        auto* text = getFont (Orvelant::textFont);
+        const auto gap = getTextWidth (light, "     ");
+        auto installedX = x + getTextWidth (light, releaseText) + gap;
+        drawText (g, light, installedText, installedX, line + 8);
+        drawText (g, updateMark == upToDateMark ? light : text, updateMark,
+                  installedX + getTextWidth (light, installedText) + gap, line + 8);
+    }
 
     if (statusText.isNotEmpty())
         drawText (g, light, statusText, x, line + 8 + line + 16);
+}
+
+void PurchasedProductStrip::showInstalledState (const InstalledReleases& installed)
+{
+    installedText = installed.getInstalledText (item.releaseMasterId);
+    updateMark = installedText.isEmpty() ? juce::String()
+               : installed.isUpdateAvailable (item) ? updateAvailableMark : upToDateMark;
+    repaint();
 }
 
 //==============================================================================
@@ -189,9 +211,21 @@ void PurchasedProductStrip::progressEventReceived (const ProgressEvent& event)
     repaint();
 }
 
-void PurchasedProductStrip::jobFinished (JobType)
+void PurchasedProductStrip::jobFinished (JobType type)
 {
     downloadBar.setVisible (false);
+
+    // The outcome stays on the status line: the installed line shows what is there now.
+    if (type == installJob)
+    {
+        showInstalledState (OrvelantStrip::controller->getInstalledReleases());
+
+        if (OrvelantStrip::controller->installError.isEmpty())
+            statusText = installedText.isNotEmpty() ? juce::String ("Installation finished") : juce::String ("Installation ended");
+        else
+            statusText = "Installation failed";
+    }
+
     repaint();
 }
 

@@ -7,6 +7,8 @@
 #include "install/JobStarter.h"
 #include "server/CatalogueEntry.h"
 
+class InstalledReleases;
+
 /**
     A product the user owns, in the purchased view: thumbnail, name, maker, release date, the
     format box, the Install button (a stop button while its install runs, a waiting sign while it
@@ -43,6 +45,15 @@ public:
 
     /** The last progress line ("5 of 10 MB"); empty before the first. */
     const juce::String& getStatusText() const noexcept      { return statusText; }
+
+    /** Takes what is installed of the product from the refresh's reading of the history files. */
+    void showInstalledState (const InstalledReleases& installed);
+
+    /** "Installed 1.10 - VST3 x64"; empty when nothing of the product is installed. */
+    const juce::String& getInstalledText() const noexcept   { return installedText; }
+
+    /** "Up to date" or "Update available" for an installed product; empty otherwise. */
+    const juce::String& getUpdateMark() const noexcept      { return updateMark; }
 
     HandImageButton& getInstallButton() noexcept            { return installButton; }
     HandImageButton& getHelpButton() noexcept               { return helpButton; }
@@ -88,7 +99,7 @@ private:
     HandImageButton installButton, helpButton;
     HandLabel nameLabel;
     OrvelantDownloadProgressBar downloadBar;
-    juce::String statusText;
+    juce::String statusText, installedText, updateMark;
     NameListener nameListener { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PurchasedProductStrip)

@@ -10,8 +10,8 @@ SearchStrip::SearchStrip (Orvelant* c, const CatalogueEntry& e)
 
     setPicture (entry.thumbId);
 
-    actionButton.setImage (getSkinImage (entry.purchased ? "install.png" : "more.png"),
-                           Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
+    // The row only opens the product's page, owned or not: it says so ("Details"), not "Install".
+    actionButton.setImage (getSkinImage ("more.png"), Orvelant::normalOpacity, Orvelant::overOpacity, Orvelant::downOpacity);
     actionButton.setTooltip (entry.purchased ? "Show the product and install it" : "Show the product");
 
     // Tall enough for the descenders (and sized at all without a bitmap font).

@@ -18,12 +18,36 @@ SettingsDialog::SettingsDialog (Orvelant& c)
         addAndMakeVisible (*b);
     }
 
+    // The folder fields take Return and Escape for themselves: they pass them on here.
+    for (int i = 0; i < InstallTab::numFolders; ++i)
+        installTab.getChooser (i).getEditor().addListener (this);
+
     setSize (width, height);
 }
 
 SettingsDialog::~SettingsDialog()
 {
+    for (int i = 0; i < InstallTab::numFolders; ++i)
+        installTab.getChooser (i).getEditor().removeListener (this);
+
     tabs.clearTabs();
+}
+
+bool SettingsDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::returnKey))
+    {
+        saveButton.triggerClick();
+        return true;
+    }
+
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        cancelButton.triggerClick();
+        return true;
+    }
+
+    return false;
 }
 
 void SettingsDialog::paint (juce::Graphics& g)

@@ -12,7 +12,8 @@ class Orvelant;
     Save, except what "Purge" and "Products re-scan" do at once.
 */
 class SettingsDialog  : public juce::Component,
-                        public juce::Button::Listener
+                        public juce::Button::Listener,
+                        private juce::BMFTextEditor::BMFTextEditListener
 {
 public:
     explicit SettingsDialog (Orvelant& controller);
@@ -40,7 +41,14 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
+    /** Return anywhere in the dialog saves (the default button), Escape cancels, a folder field
+        having the keyboard or not. */
+    bool keyPressed (const juce::KeyPress&) override;
+
 private:
+    void bmfTextEditorReturnKeyPressed (juce::BMFTextEditor&) override     { saveButton.triggerClick(); }
+    void bmfTextEditorEscapeKeyPressed (juce::BMFTextEditor&) override     { cancelButton.triggerClick(); }
+
     Orvelant& controller;
     SearchTab searchTab;
     InstallTab installTab;

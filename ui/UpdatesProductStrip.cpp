@@ -1,6 +1,7 @@
 #include "UpdatesProductStrip.h"
 #include "PictureDecoder.h"
 #include "app/Orvelant.h"
+#include "app/OrvelantMessageEx.h"
 #include "install/HistoryFile.h"
 #include "install/JobThread.h"
 #include "platform/WinePaths.h"
@@ -388,6 +389,13 @@ void UpdatesProductStrip::pressAction()
     if (versionBox.isUninstallSelected())
     {
         orvelant.log ("<Uninstall> button clicked");
+
+        if (! confirmUninstall())
+        {
+            orvelant.log ("Uninstall cancelled");
+            return;
+        }
+
         uninstallClicked (getHistoryPath());
         return;
     }
@@ -399,6 +407,17 @@ void UpdatesProductStrip::pressAction()
         orvelant.log ("<Update> button clicked");
         updateClicked (release, getHistoryPath());
     }
+}
+
+bool UpdatesProductStrip::confirmUninstall()
+{
+    // Nothing of an uninstall can be undone: the user names the product once more (Return
+    // confirms, Escape keeps it).
+    const auto folder = WinePaths::toHost (HistoryFile::folderOf (getHistoryPath()));
+    juce::StringArray lines { "Uninstall " + entry.name + "?", "",
+                              "Its files are removed from " + folder.getFullPathName() };
+
+    return orvelant.showMessageBox (lines, OrvelantMessageEx::ok | OrvelantMessageEx::cancel) == OrvelantMessageEx::ok;
 }
 
 //==============================================================================

@@ -128,6 +128,9 @@ protected:
     void jobFinished (JobType) override;
 
 private:
+    /** Asks before an uninstall; true when the user confirmed it. */
+    bool confirmUninstall();
+
     void showChoice();
     void setActionImage (const juce::String& imageName, const juce::String& tooltip);
     void updateDescription();

@@ -14,26 +14,23 @@
 #include "ui/ChartBigStrip.h"
 #include "ui/DoubleLabelStrip.h"
 #include "ui/FilterBox.h"
+#include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
 #include "ui/PictureDecoder.h"
 #include "ui/ProductInfoStrip.h"
 #include "ui/SearchBoxStrip.h"
 #include "ui/ServerUnreachableStrip.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 using juce::String;
 using juce::StringArray;
 
 namespace
 {
-    const String demoUser = "demo@orvelant.test", demoPassword = "Velvet-Heron-42";
-    const String baseTitle = "Orvelant Desktop (2.6.037)";
-
-    /** Pictures to look at, kept beside the test program. */
-    juce::File screenshotFile (const String& name)
-    {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots").getChildFile (name);
-    }
+    const String demoUser = MainWindowFixture::demoUser, demoPassword = MainWindowFixture::demoPassword;
+    const String baseTitle = MainWindowFixture::windowTitle;
+    juce::File screenshotFile (const String& name)    { return MainWindowFixture::screenshotFile (name); }
 
     template <typename StripType>
     juce::Array<StripType*> stripsOf (Orvelant& controller, int view)
@@ -62,80 +59,8 @@ namespace
 
     /** The main window of a remembered demo login over a program folder with the built skin and
         a store on loopback; dialogs are answered by the driver. */
-    struct BrowseTest : public ::testing::Test
+    struct BrowseTest : public MainWindowFixture
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-        StringArray opened;
-
-        void SetUp() override
-        {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
-            writeSettings();
-        }
-
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
-        }
-
-        void writeSettings()
-        {
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  "</SETTINGS></ORVELANT>");
-        }
-
-        void rememberLogin()
-        {
-            OrvelantApplication::MainWindow w (baseTitle, WinePaths::toWindows (programFolder), false);
-            auto& s = w.getContent().getController().settings;
-            s.userName = demoUser;
-            s.password = demoPassword;
-            s.status = true;
-        }
-
-        /** Opens the window and lets the start-up sequence log in and show the home view. */
-        void openLoggedIn()
-        {
-            rememberLogin();
-            open (true);
-            ASSERT_TRUE (idle());
-            ASSERT_EQ (dialogs.loginDialogs(), 0);
-        }
-
-        void open (bool runStartUp)
-        {
-            window = std::make_unique<OrvelantApplication::MainWindow> (baseTitle, WinePaths::toWindows (programFolder), runStartUp);
-            window->onQuit = [] {};
-            controller().addressOpener = [this] (const String& a) { opened.add (a); };
-        }
-
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
-        String logText()                    { return controller().getLogFile().getFile().loadFileAsString(); }
-
-        /** Waits until the start-up and every posted refresh have run. */
-        bool idle()
-        {
-            auto ok = dispatchUntil ([this] { return ! controller().startUpFlag && ! controller().busyFlag
-                                                     && content().getButton (MainContentComponent::updatesTab).isEnabled(); });
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
-            return ok && dispatchUntil ([this] { return ! controller().busyFlag; });
-        }
-
-        void clickTab (int tab)
-        {
-            DialogDriver::click (content().getButton (tab));
-            idle();
-        }
-
         /** A click on a strip's name, as the mouse gives it, then the refresh it asks for. */
         void clickName (SearchStrip& strip)
         {
@@ -143,11 +68,7 @@ namespace
             idle();
         }
 
-        void save (const String& name)
-        {
-            dispatchUntil ([] { return false; }, 100);
-            ASSERT_TRUE (ScreenshotTaker::saveSnapshot (*window, screenshotFile (name)));
-        }
+        void save (const String& name)     { saveScreenshot (name); }
 
         /** Every strip of the view lies inside the content and below the one before it. */
         void expectNoOverlaps (int view)
@@ -196,12 +117,22 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     auto& sections = c.getChartTask().getSections();
     ASSERT_EQ (sections.size(), 4);
 
-    // Heading, rows, separator, section after section.
+    // Heading, rows, separator, section after section; a section without products is left out.
     auto& strips = *c.getStrips (Orvelant::homeView);
-    int index = 0;
+    int index = 0, emptySections = 0;
 
     for (auto* section : sections)
     {
+        if (section->entries.isEmpty())
+        {
+            ++emptySections;
+
+            for (auto* heading : stripsOf<DoubleLabelStrip> (c, Orvelant::homeView))
+                EXPECT_NE (heading->getTitle(), section->chartShortDesc) << "an empty section has no heading";
+
+            continue;
+        }
+
         auto* heading = dynamic_cast<DoubleLabelStrip*> (strips[index++]);
         ASSERT_NE (heading, nullptr);
         EXPECT_EQ (heading->getTitle(), section->chartShortDesc);
@@ -221,6 +152,7 @@ TEST_F (BrowseTest, HomeShowsEveryChartSectionWithBigAndSmallRows)
     }
 
     EXPECT_EQ (index, strips.size());
+    EXPECT_EQ (emptySections, 1) << "the demo chart has one section without products";
     EXPECT_FALSE (stripsOf<ChartBigStrip> (c, Orvelant::homeView).isEmpty());
 
     // The layout: from y 30, 30 pixels after headings and rows, 10 after separators; centred.
@@ -281,7 +213,12 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
 
     ASSERT_FALSE (rows.isEmpty());
     EXPECT_TRUE (stripsOf<LineSeparator> (c, Orvelant::searchView).isEmpty());
-    EXPECT_EQ (rows[0]->getY(), box->getHeight() + 160);
+    // under the section's own heading
+    auto headings = stripsOf<LabelStrip> (c, Orvelant::searchView);
+    ASSERT_EQ (headings.size(), 1);
+    EXPECT_EQ (headings[0]->getText(), c.getChartTask().getSections().getFirst()->chartShortDesc);
+    EXPECT_EQ (headings[0]->getY(), box->getHeight() + 160);
+    EXPECT_EQ (rows[0]->getY(), headings[0]->getBottom() + 10);
 
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ (rows[i]->getY(), rows[i - 1]->getBottom() + 30);
@@ -301,6 +238,10 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
     ASSERT_FALSE (rows.isEmpty());
 
     for (auto* row : rows)
+        EXPECT_TRUE (row->getActionButton().getNormalImage() == c.getSkinImage ("more.png"))
+            << row->getEntry().itemId << ": the row opens the page, so its button says \"Details\", owned or not";
+
+    for (auto* row : rows)
         EXPECT_TRUE (row->getEntry().itemShortDesc.containsIgnoreCase ("Raven")
                       || row->getEntry().itemLongDesc.containsIgnoreCase ("Raven")) << row->getEntry().itemShortDesc;
 
@@ -317,6 +258,20 @@ TEST_F (BrowseTest, SearchListsMatchesWithSeparatorsAndSuggestsTheFirstSection)
 
     expectNoOverlaps (Orvelant::searchView);
     save ("search-results.png");
+    EXPECT_TRUE (stripsOf<LabelStrip> (c, Orvelant::searchView).isEmpty()) << "results need no heading";
+
+    // A search that finds nothing says so.
+    editor.setText ({}, false);
+    DialogDriver::type (editor, "Zyxwvut");
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    idle();
+    EXPECT_TRUE (stripsOf<SearchStrip> (c, Orvelant::searchView).isEmpty());
+    headings = stripsOf<LabelStrip> (c, Orvelant::searchView);
+    ASSERT_EQ (headings.size(), 1);
+    EXPECT_EQ (headings[0]->getText(), "No products found for \"Zyxwvut\"");
+    EXPECT_TRUE (headings[0]->isShowing());
+    EXPECT_GE (headings[0]->getWidth(), headings[0]->getPreferredWidth()) << "the whole sentence fits";
+    save ("search-no-results.png");
 
     // The clear zone empties the field and searches again: the suggestions are back.
     auto& searchBox = box->getSearchBox();
@@ -676,7 +631,7 @@ TEST_F (BrowseTest, TheLoginFormHasTheKeyboardFocusWhenItOpens)
                                               && dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 3000);
 
         // Keys now go to the field through the window.
-        for (auto ch : demoUser)
+        for (auto ch : String (demoUser))
             DialogDriver::press (form.getEmailEditor(), juce::KeyPress (0, {}, ch));
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -711,12 +666,12 @@ TEST_F (BrowseTest, KeysTypedBeforeTheLoginDialogHasTheFocusAreNotLost)
 
             auto& target = throughMainWindow ? (juce::Component&) *window : (juce::Component&) dialog;
 
-            for (auto ch : demoUser)
+            for (auto ch : String (demoUser))
                 DialogDriver::press (target, juce::KeyPress (0, {}, ch));
 
             DialogDriver::press (target, juce::KeyPress (juce::KeyPress::tabKey));
 
-            for (auto ch : demoPassword)
+            for (auto ch : String (demoPassword))
                 DialogDriver::press (target, juce::KeyPress (0, {}, ch));
 
             email = form.getEmailEditor().getText();

@@ -18,6 +18,7 @@
 #include "settings/SupportDataFile.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/OrvelantStrip.h"
 #include "ui/SettingsDialog.h"
 #include "DialogDriver.h"
 
@@ -466,8 +467,9 @@ TEST_F (MaintenanceTest, PurgeFromTheDialogUsesTheEditedPathAndTheSavedTemporary
         DialogDriver::click (d.getCancelButton());
     });
 
-    ASSERT_EQ (dialogs.shown.size(), 3);
-    EXPECT_EQ (dialogs.shown[2].lines, strings ({ "WARNING: Stage area will be purged", "", "PATH: " + WinePaths::toWindows (edited) + "\\" }));
+    ASSERT_EQ (dialogs.shown.size(), 4);
+    EXPECT_EQ (dialogs.shown[2].lines, strings ({ "WARNING: Stage area will be purged", "", "PATH: " + edited.getFullPathName() }));
+    EXPECT_EQ (dialogs.shown[3].lines, strings ({ "Stage area purged:", edited.getFullPathName() }));
 
     for (auto* name : { "VELTA", "OrvelantTemp", "ENGINE", "UPDATE" })
         EXPECT_FALSE (edited.getChildFile (name).exists()) << name;
@@ -475,6 +477,44 @@ TEST_F (MaintenanceTest, PurgeFromTheDialogUsesTheEditedPathAndTheSavedTemporary
     EXPECT_TRUE (edited.getChildFile ("Keep/a.zip").existsAsFile());
     EXPECT_TRUE (savedTemporary.isDirectory());
     EXPECT_EQ (controller().settings.stageAreaPath, stagePath);   // the edit was not saved
+}
+
+TEST_F (MaintenanceTest, FoldersAreShownInHostFormWithTheWindowsFormAsTooltip)
+{
+    open();
+    bool checked = false;
+
+    inSettingsDialog ([&] (SettingsDialog& d, juce::DialogWindow&)
+    {
+        auto& factory = d.getSearchTab().getFactoryList();
+        ASSERT_GT (factory.getNumRows(), 0);
+        const auto windowsPath = factory.getPaths()[0];
+        EXPECT_TRUE (windowsPath.startsWithIgnoreCase ("c:\\"));
+        EXPECT_EQ (factory.getRowText (0), WinePaths::toHost (windowsPath).getFullPathName());
+        EXPECT_TRUE (factory.getRowText (0).startsWith (WinePaths::getDriveC().getFullPathName())) << factory.getRowText (0);
+        EXPECT_EQ (factory.getTooltipForRow (0), "Windows path: " + windowsPath);
+
+        // the installers' own terms are explained, with the folder as this computer names it
+        auto& install = d.getInstallTab();
+        auto stageTip = install.getChooser (InstallTab::stageArea).getTooltip();
+        EXPECT_TRUE (stageTip.startsWith ("Stage area: ")) << stageTip;
+        EXPECT_TRUE (stageTip.endsWith ("On this computer: " + stage.getFullPathName())) << stageTip;
+        EXPECT_TRUE (install.getChooser (InstallTab::s4Repository).getTooltip().startsWith ("S4 repository: "));
+
+        // the fields are high enough for a line with descenders, and all of them are inside the tab
+        const auto line = OrvelantStrip::getLineHeight (controller().getLoadedFont (Orvelant::textFont));
+
+        for (int i = 0; i < InstallTab::numFolders; ++i)
+        {
+            EXPECT_GE (install.getChooser (i).getEditor().getHeight(), line + 4) << i;
+            EXPECT_LE (install.getChooser (i).getBottom(), install.getPurgeButton().getY()) << i;
+        }
+
+        EXPECT_LE (install.getPurgeButton().getBottom(), install.getHeight());
+        checked = true;
+    });
+
+    EXPECT_TRUE (checked);
 }
 
 //==============================================================================
@@ -490,7 +530,7 @@ TEST_F (MaintenanceTest, SupportDialogLinesRevealsAndLogSwitch)
     inSupportDialog ([&] (SupportDialog& d, juce::DialogWindow& dialog)
     {
         auto H = controller().getHeaderHeight();
-        EXPECT_EQ (dialog.getName(), "Support (" + juce::SystemStats::getJUCEVersion() + ")");
+        EXPECT_EQ (dialog.getName(), "Support (Orvelant Desktop 2.6.037)") << "the program's version, not the framework's";
         EXPECT_EQ (d.getHeight(), H + 400);
         EXPECT_EQ (d.getWidth(), juce::jmax (controller().getFont (Orvelant::textFont).getStringWidth (serverLine) + 60, 300));
         EXPECT_EQ (d.getButton (SupportDialog::serverButton).getButtonText(), serverLine);
@@ -565,9 +605,12 @@ TEST_F (MaintenanceTest, SupportArchiveHoldsTheEntriesInOrderAndNoSecret)
         EXPECT_FALSE (dialog.isCurrentlyModal (false));
     });
 
-    EXPECT_TRUE (dialogs.messages().isEmpty());
     auto archives = desktop.findChildFiles (File::findFiles, false, "OrvelantSupport-*.zip");
     ASSERT_EQ (archives.size(), 1);
+
+    // The user is told where the file is, as the host's file manager shows it.
+    EXPECT_EQ (dialogs.messages(), StringArray (String (SupportDialog::savedText) + "\n" + archives[0].getFullPathName()));
+    EXPECT_TRUE (archives[0].getFullPathName().startsWith ("/"));
     EXPECT_TRUE (archives[0].getFileName().matchesWildcard ("OrvelantSupport-\?\?\?\?-\?\?-\?\?_\?\?-\?\?-\?\?.zip", false));
 
     // A standard tool finds the archive sound: structure and every entry's checksum.

@@ -7,10 +7,12 @@
 #include "install/JobThread.h"
 #include "install/ProgressEvent.h"
 #include "platform/WinePaths.h"
+#include "scanner/Scanner.h"
 #include "server/CatalogueEntry.h"
 #include "server/Session.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
+#include "ui/FilterBox.h"
 #include "ui/InstallAllStrip.h"
 #include "ui/LabelStrip.h"
 #include "ui/LineSeparator.h"
@@ -120,6 +122,8 @@ namespace
 
             return names;
         }
+
+        void idleFor (int ms)    { dispatchUntil ([] { return false; }, ms); }
 
         String logText()    { return controller().getLogFile().getFile().loadFileAsString(); }
         bool logged (const String& text)    { return dispatchUntil ([&] { return logText().contains (text); }); }
@@ -237,6 +241,15 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     else
         EXPECT_EQ (margins.left, 30);
 
+    // a filter that matches nothing says so, instead of four titles over nothing; the width stays
+    controller().filterText = "Zyxwvut";
+    controller().buildPurchasedView();
+    EXPECT_EQ (shape(), "L");
+    auto* notice = dynamic_cast<LabelStrip*> (controller().getStrips (Orvelant::purchasedView)->getFirst());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getText(), "No purchased product matches \"Zyxwvut\"");
+    EXPECT_EQ (controller().getCommonWidth (Orvelant::purchasedView), widestVelta);
+
     // no records of the four groups: no strip at all
     controller().filterText = {};
     controller().buildPurchasedView();
@@ -294,10 +307,11 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
     EXPECT_EQ (controller().getJobQueue().size(), 1);
 
-    // the bar moves with "A of B MB" while the engine's 6 MiB binary comes in, and once a
-    // second of it has come, the speed and the time left follow, in the strip and the status bar
-    const std::regex megabytes ("[0-9]+ of [1-9][0-9]* MB( - .*)?");
-    const std::regex withSpeed ("[0-9]+ of [1-9][0-9]* MB - [0-9.]+ [KM]B/s - [0-9]+ (s|min) left");
+    // the bar moves with "Part 1.2 - A of B MB" while the engine's 6 MiB binary comes in, and
+    // once a second of it has come, the speed and the time left follow, in the strip and the
+    // status bar
+    const std::regex megabytes ("[A-Za-z][^-]* [0-9][0-9.]* - [0-9]+ of [1-9][0-9]* MB( - .*)?");
+    const std::regex withSpeed ("[A-Za-z][^-]* [0-9][0-9.]* - [0-9]+ of [1-9][0-9]* MB - [0-9.]+ [KM]B/s - [0-9]+ (s|min) left");
     std::set<int> percents;
     StringArray lines;
     String statusBarText;
@@ -338,6 +352,87 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     // the view built again keeps the format the user installed in
     controller().refresh();
     EXPECT_EQ (strip ("VELTA-RAVEN").getComboBox().getText(), "VST3 x64");
+}
+
+TEST_F (PurchasedViewTest, TheFilterRowStaysAboveTheStripsAndANewFilterStartsAtTheTop)
+{
+    auto& content = window->getContent();
+    auto& viewport = content.getViewport();
+    auto* box = dynamic_cast<FilterBox*> (content.getFilterBox());
+    ASSERT_NE (box, nullptr);
+    window->setSize (1100, 600);
+    box->setVisible (true);
+    idleFor (50);
+
+    // scrolled to the bottom: the box has its own row; no strip is drawn under it
+    viewport.setViewPosition (0, controller().getHeight());
+    ASSERT_GT (viewport.getViewPositionY(), 0) << "the list is longer than the window";
+    EXPECT_LE (box->getBottom(), viewport.getY());
+    EXPECT_GT (box->getY(), content.getHeader().getBottom() - 1);
+    EXPECT_EQ (viewport.getHeight(), content.getHeight() - viewport.getY());
+    saveScreenshot ("purchased-scrolled-1100.png");
+
+    // typing a filter while scrolled: the matches start at the top of the view
+    DialogDriver::type (box->getEditor(), "harp");
+    idleFor (50);
+    EXPECT_EQ (controller().filterText, "harp");
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+    ASSERT_EQ (products().size(), 1);
+    EXPECT_TRUE (viewport.getViewArea().contains (products()[0]->getBounds())) << "the match is in sight";
+
+    // without the filter the viewport takes the row back
+    box->setVisible (false);
+    EXPECT_EQ (viewport.getY(), content.getHeader().getBottom());
+}
+
+TEST_F (PurchasedViewTest, StripsShowWhatIsInstalledAndTheUpdatesTabCountsOlderReleases)
+{
+    auto& content = window->getContent();
+    controller().getScanner().addPluginPathSettingSearchPaths();    // the folders the fixture set
+    controller().refresh();
+    auto* raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "");
+    EXPECT_EQ (raven->getUpdateMark(), "");
+
+    raven->getComboBox().setSelectedId (4, juce::dontSendNotification);     // "VST3 x64"
+    DialogDriver::click (raven->getInstallButton());
+    ASSERT_TRUE (idle (*raven));
+    ASSERT_EQ (controller().installError, "") << logText();
+
+    // the strip says so at once, and again after a refresh that reads the disk
+    const auto latest = raven->getItem().releaseId;
+    EXPECT_EQ (raven->getStatusText(), "Installation finished");
+    EXPECT_EQ (raven->getInstalledText(), "Installed " + latest + " - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Up to date");
+
+    controller().refresh();
+    raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "Installed " + latest + " - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Up to date");
+    EXPECT_EQ (content.getUpdateCount(), 0);
+    EXPECT_TRUE (content.getUpdateBadgeBounds().isEmpty());
+    EXPECT_EQ (strip ("S3-HARP").getInstalledText(), "") << "not installed: no line";
+
+    // an older release on disk: the mark and the tab's count say an update is there
+    auto historyFiles = WinePaths::toHost ("c:\\PV\\").findChildFiles (juce::File::findFiles, true, "*.orv");
+    ASSERT_EQ (historyFiles.size(), 1);
+    auto history = juce::JSON::parse (historyFiles[0]);
+    auto* items = history.getProperty ("detail", {}).getProperty ("items", {}).getArray();
+    ASSERT_TRUE (items != nullptr && ! items->isEmpty());
+    items->getReference (0).getDynamicObject()->setProperty ("releaseId", "0.9");
+    ASSERT_TRUE (historyFiles[0].replaceWithText (juce::JSON::toString (history, true)));
+
+    controller().refresh();
+    raven = &strip ("VELTA-RAVEN");
+    EXPECT_EQ (raven->getInstalledText(), "Installed 0.9 - VST3 x64");
+    EXPECT_EQ (raven->getUpdateMark(), "Update available");
+    EXPECT_EQ (content.getUpdateCount(), 1);
+    EXPECT_FALSE (content.getUpdateBadgeBounds().isEmpty());
+    auto tab = content.getButton (MainContentComponent::updatesTab).getBounds();
+    auto badge = content.getUpdateBadgeBounds();
+    EXPECT_TRUE (badge.getX() >= tab.getRight() && badge.getCentreY() == tab.getCentreY()) << "beside the tab, not over its caption";
+    EXPECT_EQ (content.getButton (MainContentComponent::updatesTab).getTooltip(), "1 update available");
+    saveScreenshot ("purchased-installed-states.png");
 }
 
 TEST_F (PurchasedViewTest, StopDuringADownloadLeavesNothingInThePluginFolders)

@@ -138,6 +138,7 @@ TEST_F (ShellTest, FirstStartAsksForCredentialsAndLogsIn)
 
         DialogDriver::type (form.getEmailEditor(), "demo.orvelant.test");
         DialogDriver::type (form.getPasswordEditor(), demoPassword);
+        EXPECT_EQ (form.getPasswordEditor().getDisplayedText(), "********") << "the mask doesn't tell the length";
         ASSERT_TRUE (ScreenshotTaker::saveSnapshot (dialog, shot));
         DialogDriver::click (form.getLoginButton());
 
@@ -604,14 +605,16 @@ TEST_F (ShellTest, PurchasedTabTogglesTheFilterBox)
     auto* filter = box.get();
     content().setFilterBox (std::move (box));
 
-    EXPECT_EQ (filter->getY(), controller().getHeaderHeight() + 26);
+    EXPECT_EQ (filter->getY(), controller().getHeaderHeight() + 10) << "a row of its own under the header";
     EXPECT_EQ (filter->getX(), (content().getWidth() - 300) / 2);
 
     auto& purchased = content().getButton (MainContentComponent::purchasedTab);
     DialogDriver::click (purchased);
     EXPECT_TRUE (filter->isVisible());
+    EXPECT_EQ (content().getViewport().getY(), filter->getBottom() + 10) << "the strips start below the filter row";
     DialogDriver::click (purchased);
     EXPECT_FALSE (filter->isVisible());
+    EXPECT_EQ (content().getViewport().getY(), controller().getHeaderHeight()) << "the row goes with the box";
     DialogDriver::click (purchased);
     EXPECT_TRUE (filter->isVisible());
     DialogDriver::click (content().getButton (MainContentComponent::homeTab));
@@ -681,8 +684,11 @@ TEST_F (ShellTest, PurgeButtonPlaceAndPurge)
     dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     DialogDriver::click (purge);
 
-    ASSERT_EQ (dialogs.shown.size(), 2);
-    EXPECT_EQ (dialogs.shown[1].lines, StringArray (String ("WARNING: Stage area will be purged"), String(), "PATH: " + stagePath));
+    // the folder in host form, and a word once it is done
+    const auto hostStage = stage.getFullPathName();
+    ASSERT_EQ (dialogs.shown.size(), 3);
+    EXPECT_EQ (dialogs.shown[1].lines, StringArray (String ("WARNING: Stage area will be purged"), String(), "PATH: " + hostStage));
+    EXPECT_EQ (dialogs.shown[2].lines, StringArray (String ("Stage area purged:"), hostStage));
     EXPECT_FALSE (stage.getChildFile ("VELTA").exists());
     EXPECT_FALSE (stage.getChildFile ("S4LIB").exists());
     EXPECT_TRUE (stage.getChildFile ("Keep").getChildFile ("x").exists());
@@ -690,8 +696,9 @@ TEST_F (ShellTest, PurgeButtonPlaceAndPurge)
     EXPECT_FALSE (stage.getChildFile ("OrvelantTemp").getChildFile ("x").exists());
 
     controller().purgeStageArea ({});
-    EXPECT_EQ (dialogs.messages().joinIntoString ("|"), "WARNING: Stage area will be purged\n\nPATH: " + stagePath
-                                                         + "|WARNING: Stage area will be purged\n\nPATH: " + stagePath
+    EXPECT_EQ (dialogs.messages().joinIntoString ("|"), "WARNING: Stage area will be purged\n\nPATH: " + hostStage
+                                                         + "|WARNING: Stage area will be purged\n\nPATH: " + hostStage
+                                                         + "|Stage area purged:\n" + hostStage
                                                          + "|Stage area is not defined - check settings");
 }
 
@@ -880,7 +887,9 @@ TEST_F (ShellTest, AboutDialogFromTheHelpMenu)
         auto& about = DialogDriver::content<OrvelantAbout> (dialog);
         EXPECT_EQ (dialog.getName(), "About (2.6.037)");
         EXPECT_EQ (about.getWidth(), 338);
-        EXPECT_EQ (about.getHeight(), controller().getHeaderHeight() + 150);
+        EXPECT_EQ (about.getHeight(), controller().getHeaderHeight() + 150 + 25 * about.getInfoLines().size());
+        EXPECT_EQ (about.getInfoLines()[0], "Orvelant Desktop 2.6.037");
+        EXPECT_TRUE (about.getInfoLines().joinIntoString (" ").contains ("GNU GPL version 3 or later")) << "the licence is named";
         EXPECT_EQ (about.getOkButton().getY(), about.getHeight() - 45);
 
         DialogDriver::clickAt (about.getLink (0));

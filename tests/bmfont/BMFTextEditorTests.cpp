@@ -191,6 +191,28 @@ TEST_F (BMFTextEditorTest, PasswordDisplayAndClipboard)
     EXPECT_EQ (juce::String ("wmwmwm"), juce::SystemClipboard::getTextFromClipboard());
 }
 
+TEST_F (BMFTextEditorTest, AFixedMaskDoesNotTellThePasswordsLength)
+{
+    make ('*');
+    editor->setFixedMaskLength (8);
+
+    for (auto* password : { "ab", "wmwmwm", "a-much-longer-passphrase" })
+    {
+        start (password, 0);
+        EXPECT_EQ (juce::String ("********"), editor->getDisplayedText()) << password;
+        EXPECT_EQ (juce::String (password), editor->getText());
+
+        // the caret at the end sits after the last star, at the start before the first
+        editor->keyPressed (key (KeyPress::endKey));
+        EXPECT_EQ (64, editor->getCaretRectangleForCharIndex (editor->getCaretIndex()).getX()) << password;
+        editor->keyPressed (key (KeyPress::homeKey));
+        EXPECT_EQ (0, editor->getCaretRectangleForCharIndex (editor->getCaretIndex()).getX()) << password;
+    }
+
+    start ({}, 0);
+    EXPECT_EQ (juce::String(), editor->getDisplayedText()) << "an empty field shows nothing";
+}
+
 TEST_F (BMFTextEditorTest, CutAndPaste)
 {
     make();

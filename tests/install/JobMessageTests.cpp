@@ -28,6 +28,33 @@ TEST (ProgressEventTest, IsOneLineOfJsonWithForwardSlashesAndReadsBack)
         EXPECT_FALSE (ProgressEvent::parse (notAnEvent, event)) << notAnEvent;
 }
 
+TEST (ProgressEventTest, TheLineNamesThePartAndSmallArchivesCountInKilobytes)
+{
+    struct Case { double size, total; const char* sizes; };
+    const Case cases[] = {
+        { 5242880.0, 10485760.0, "5 of 10 MB" },
+        { 0.0, 1048576.0, "0 of 1 MB" },
+        { 12288.0, 307200.0, "12 of 300 KB" },     // used to read "0 of 0 MB"
+        { 0.0, 700.0, "0 of 1 KB" },
+        { 12288.0, 0.0, "12 KB" },                 // the total not known
+        { 3145728.0, 0.0, "3 MB" } };
+
+    for (auto& c : cases)
+        EXPECT_EQ (ProgressEvent::formatSizes (c.size, c.total), c.sizes) << c.size << " of " << c.total;
+
+    // the part travels with the event (quoted as JSON) and leads the line
+    ProgressEvent event;
+    ASSERT_TRUE (ProgressEvent::parse (ProgressEvent::make (1, "c:\\Stage\\e.zip", 4194304.0f, 6291456.0f, 0.0, 0.0,
+                                                            "Engine \"S4\" 2.3.1"), event));
+    EXPECT_EQ (event.part, "Engine \"S4\" 2.3.1");
+    EXPECT_EQ (event.getProgressLine(), "Engine \"S4\" 2.3.1 - 4 of 6 MB");
+    EXPECT_EQ (event.getSizeText(), "4 of 6 MB") << "the installation log keeps its line";
+
+    ASSERT_TRUE (ProgressEvent::parse (ProgressEvent::make (1, "c:\\Stage\\e.zip", 1.0f, 2.0f, 0.0), event));
+    EXPECT_EQ (event.part, "");
+    EXPECT_EQ (event.getProgressLine(), "0 of 1 KB") << "a few bytes are no empty download";
+}
+
 TEST (JobMessageTest, CodesChooseTextAndButtons)
 {
     struct Case { const char* text; const char* firstLine; const char* lastLine; int buttons; };

@@ -133,32 +133,23 @@ TEST_F (StripBaseTest, SeparatorTilesTheLineImageOverItsWidth)
 
 TEST_F (StripBaseTest, AHeadingsLettersBelowTheLineAreNotCutOff)
 {
-    // "p" and "y" reach below the font's line height, which is the heading's height: they are
-    // drawn into the gap below it.
+    // "p" and "y" reach below the font's size: the heading is as high as the font's line height,
+    // so they lie inside it and a clipping parent cuts nothing.
     auto* font = &controller->getFont (Orvelant::largeFont);
     ASSERT_GT (OrvelantStrip::getInkHeight (font), font->getSize()) << "the skin's large font has descenders";
 
-    juce::Component parent;
-    parent.setOpaque (true);
-    parent.setSize (400, 60);
     LabelStrip heading (controller.get(), "Manual Updates Only");
-    parent.addAndMakeVisible (heading);
-    heading.setTopLeftPosition (0, 0);
+    EXPECT_EQ (heading.getHeight(), juce::jmax (font->getLineHeight(), OrvelantStrip::getInkHeight (font)));
+    EXPECT_GE (heading.getHeight(), OrvelantStrip::getInkHeight (font));
 
-    struct White : juce::Component { void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white); } } background;
-    background.setBounds (parent.getLocalBounds());
-    parent.addAndMakeVisible (background);
-    background.toBack();
+    auto image = snapshot (heading);
+    bool inkInLastRows = false;
 
-    auto image = parent.createComponentSnapshot (parent.getLocalBounds(), false, 1.0f);
-    bool inkBelow = false;
-
-    for (int y = heading.getHeight(); y < OrvelantStrip::getInkHeight (font); ++y)
+    for (int y = font->getSize(); y < heading.getHeight(); ++y)
         for (int x = 0; x < heading.getWidth(); ++x)
-            inkBelow = inkBelow || image.getPixelAt (x, y).getBrightness() < 0.6f;
+            inkInLastRows = inkInLastRows || (image.getPixelAt (x, y).getAlpha() > 0 && image.getPixelAt (x, y).getBrightness() < 0.6f);
 
-    EXPECT_TRUE (inkBelow);
-    EXPECT_EQ (heading.getHeight(), font->getSize()) << "the layout keeps the line height";
+    EXPECT_TRUE (inkInLastRows) << "the descenders are drawn inside the strip";
 }
 
 TEST_F (StripBaseTest, HeadingsTakeTheirFontsLineHeights)
@@ -166,19 +157,24 @@ TEST_F (StripBaseTest, HeadingsTakeTheirFontsLineHeights)
     auto large = controller->getFont (Orvelant::largeFont).getSize();
     auto light = controller->getFont (Orvelant::lightFont).getSize();
 
+    auto largeLine = OrvelantStrip::getLineHeight (&controller->getFont (Orvelant::largeFont));
+    auto lightLine = OrvelantStrip::getLineHeight (&controller->getFont (Orvelant::lightFont));
+    EXPECT_GE (largeLine, controller->getFont (Orvelant::largeFont).getLineHeight());
+    EXPECT_GT (largeLine, large) << "a 20-point font's lines are higher than 20";
+    EXPECT_GT (lightLine, light);
+
     LabelStrip label (controller.get(), "VELTA");
-    EXPECT_EQ (label.getHeight(), large);
+    EXPECT_EQ (label.getHeight(), largeLine);
     EXPECT_EQ (label.getWidth(), controller->getFont (Orvelant::largeFont).getStringWidth ("VELTA"));
 
     LabelStrip spacer (controller.get(), {});
-    EXPECT_EQ (spacer.getHeight(), large);
+    EXPECT_EQ (spacer.getHeight(), largeLine);
     EXPECT_EQ (spacer.getWidth(), 0);
 
     DoubleLabelStrip heading (controller.get(), "New releases", "Fresh from the studio");
     EXPECT_EQ (heading.stripKind, StripKind::Header);
-    EXPECT_EQ (heading.getHeight(), large + 8 + OrvelantStrip::getInkHeight (&controller->getFont (Orvelant::lightFont)));
-    EXPECT_GE (heading.getHeight(), large + light + 8);
-    EXPECT_EQ (heading.getSubtitleY(), large + 8);
+    EXPECT_EQ (heading.getHeight(), largeLine + 8 + lightLine);
+    EXPECT_EQ (heading.getSubtitleY(), largeLine + 8);
 
     // Both lines are drawn: dark pixels in the title's band and in the subtitle's band.
     auto image = snapshot (heading);
@@ -192,8 +188,8 @@ TEST_F (StripBaseTest, HeadingsTakeTheirFontsLineHeights)
         return false;
     };
 
-    EXPECT_TRUE (hasInk (0, large));
-    EXPECT_TRUE (hasInk (large + 8, heading.getHeight()));
+    EXPECT_TRUE (hasInk (0, largeLine));
+    EXPECT_TRUE (hasInk (largeLine + 8, heading.getHeight()));
 }
 
 //==============================================================================

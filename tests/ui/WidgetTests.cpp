@@ -3,6 +3,7 @@
 #include "ui/ExpandButton.h"
 #include "ui/HandImageButton.h"
 #include "ui/HandLabel.h"
+#include "ui/OrvelantStrip.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ TEST (Widgets, HandLabelDimsWhilePressedAndBroadcastsItsPayload)
 
     HandLabel label ("User's Manual", &font, "UM");
     EXPECT_EQ (font.getStringWidth ("User's Manual"), label.getWidth());
-    EXPECT_EQ (font.getSize(), label.getHeight());
+    EXPECT_EQ (juce::jmax (font.getLineHeight(), OrvelantStrip::getInkHeight (&font)), label.getHeight())
+        << "the line height, not the size: descenders are not cut";
 
     Messages messages;
     label.addActionListener (&messages);

@@ -325,13 +325,26 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     ravenStrip = strip ("Raven");
     ASSERT_NE (ravenStrip, nullptr);
     ravenStrip->getVersionBox().setSelectedId (UpdatesComboBox::uninstallId, juce::sendNotificationSync);
+
+    // it asks first, naming the product and its folder in host form: Escape keeps it, Return removes it
+    dialogs.then ([] (juce::DialogWindow& d) { DialogDriver::press (d, juce::KeyPress (juce::KeyPress::escapeKey)); });
     ravenStrip->pressAction();
+    ASSERT_EQ (dialogs.shown.size(), 1);
+    EXPECT_EQ (dialogs.shown[0].lines[0], "Uninstall Raven?");
+    EXPECT_EQ (dialogs.shown[0].lines[2], "Its files are removed from "
+                                              + WinePaths::toHost (HistoryFile::folderOf (raven)).getFullPathName());
+    EXPECT_TRUE (WinePaths::toHost (raven).existsAsFile());
+    EXPECT_EQ (ravenStrip->getJobState(), JobStarter::idle);
+
+    dialogs.then ([] (juce::DialogWindow& d) { DialogDriver::press (d, juce::KeyPress (juce::KeyPress::returnKey)); });
+    ravenStrip->pressAction();
+    ASSERT_EQ (dialogs.shown.size(), 2);
     ASSERT_TRUE (dispatchUntil ([&] { return strip ("Raven") == nullptr && ! controller->busyFlag; }, 120000));
     EXPECT_FALSE (WinePaths::toHost (raven).exists());
     EXPECT_FALSE (WinePaths::toHost (raven.upToLastOccurrenceOf (".", false, false) + ".S2S").exists());
     EXPECT_FALSE (controller->getScanner().getProductFiles().contains (raven.upToLastOccurrenceOf (".", false, false) + ".S2S", true));
     EXPECT_NE (strip ("Concert Harp S3"), nullptr);
-    EXPECT_TRUE (dialogs.shown.isEmpty());
+    EXPECT_EQ (dialogs.shown.size(), 2) << "the confirmations only";
 }
 
 //==============================================================================

@@ -229,11 +229,22 @@ void CatalogueGenerator::writePicture (const String& mediaId, int width, int hei
             g.drawEllipse ((float) (width * i / 5 - height / 2), (float) (height / 4 + i * 3),
                            (float) height, (float) height, 2.0f);
 
+        // The texts keep a margin of 12 pixels and are made smaller until they fit whole: a
+        // long name is never cut ("Tavlin Sphere Sy...") nor drawn against the edge.
+        const auto margin = 12;
+        const auto room = (float) (width - 2 * margin);
+
+        auto fitted = [room] (Font font, const String& text)
+        {
+            auto textWidth = font.getStringWidthFloat (text);
+            return textWidth > room ? font.withHeight (font.getHeight() * room / textWidth) : font;
+        };
+
         g.setColour (Colours::white);
-        g.setFont (Font ((float) height * 0.24f, Font::bold));
-        g.drawFittedText (title, 8, height / 6, width - 16, height / 3, Justification::centredLeft, 1);
-        g.setFont (Font ((float) height * 0.14f));
-        g.drawFittedText (subtitle, 8, height / 2, width - 16, height / 4, Justification::centredLeft, 1);
+        g.setFont (fitted (Font ((float) height * 0.24f, Font::bold), title));
+        g.drawText (title, margin, height / 6, width - 2 * margin, height / 3, Justification::centredLeft, false);
+        g.setFont (fitted (Font ((float) height * 0.14f), subtitle));
+        g.drawText (subtitle, margin, height / 2, width - 2 * margin, height / 4, Justification::centredLeft, false);
     }
 
     MemoryOutputStream png;

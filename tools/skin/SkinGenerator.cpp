@@ -38,6 +38,10 @@ int main (int argc, char** argv)
 
     auto error = SkinWriter::writeImages (fontFile, folder);
 
+    // The window's own icon (the title bar and the window manager's task list), from the skin.
+    if (error.isEmpty())
+        error = SkinWriter::writeIcon (folder.getChildFile ("window_icon.png"), 64);
+
     for (auto& style : SkinWriter::getFontStyles())
         if (error.isEmpty())
             error = SkinWriter::writeFont (fontFile, style, folder);

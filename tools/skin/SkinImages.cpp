@@ -270,7 +270,7 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
     images["downgrade.png"]   = drawButton (caption, "Downgrade", lightGrey);
     images["uninstall.png"]   = drawButton (caption, "Uninstall", lightGrey);
     images["goto.png"]        = drawButton (caption, "Web page", lightGrey);
-    images["more.png"]        = drawButton (caption, "More info", lightGrey);
+    images["more.png"]        = drawButton (caption, "Details", lightBlue);
 
     {
         auto info = makeImage (22, 22);
