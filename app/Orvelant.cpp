@@ -1,4 +1,6 @@
 #include "Orvelant.h"
+#include "platform/BridgeSync.h"
+#include "platform/DesktopNotifier.h"
 #include "install/JobStarter.h"
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
@@ -82,6 +84,9 @@ void Orvelant::construct (const juce::String& programFolder)
     chartTask = std::make_unique<ChartServerTask> (session.get());
     productInfoTask = std::make_unique<ProductInfoServerTask> (session.get());
     programUpdateCheck = std::make_unique<SelfUpdateCheck>();
+    bridgeSync = std::make_unique<BridgeSync> (LogCallback (&Orvelant::logCallback, this));
+    bridgeSync->onSyncEnded = [this] (const juce::String& failure) { bridgeSyncEnded (failure); };
+    notifier = std::make_unique<DesktopNotifier> (LogCallback (&Orvelant::logCallback, this));
 
     if (! settingsFileExisted)
         saveSettings();
@@ -121,6 +126,8 @@ Orvelant::~Orvelant()
     clearStrips();
     saveSettings();
 
+    bridgeSync.reset();
+    notifier.reset();
     statusBar.reset();
     productInfoTask.reset();
     chartTask.reset();
@@ -306,6 +313,7 @@ void Orvelant::beginClosing()
     // (stopAllJobs sets the closing flag: the flows that wait for a request see it first)
     stopAllJobs();
     stopRequestThreads();
+    bridgeSync->stop();
 }
 
 void Orvelant::timerCallback()

@@ -3,6 +3,7 @@
 
 #include "Orvelant.h"
 #include "install/JobMessage.h"
+#include "install/InstalledFileCheck.h"
 #include "install/JobStarter.h"
 #include "ui/PurchasedProductStrip.h"
 #include "platform/WinePaths.h"
@@ -159,8 +160,17 @@ void Orvelant::applyPendingCacheChanges()
 {
     juce::StringArray agreed;
 
+    // The placed plug-in binaries: checked now that the job's thread has ended.
+    installCheckProblems.addArray (InstalledFileCheck::forSettings (settings).check (pendingCacheChanges));
+
     for (auto& change : pendingCacheChanges)
     {
+        juce::String path;
+        juce::int64 size = 0;
+
+        if (InstalledFileCheck::parseEntry (change, path, size))
+            continue;
+
         auto file = WinePaths::toHost (change.substring (1));
         auto exists = file != juce::File() && file.existsAsFile();
 

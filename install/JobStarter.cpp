@@ -57,6 +57,9 @@ JobStarter::~JobStarter()
 //==============================================================================
 void JobStarter::setJobState (JobState newState)
 {
+    if (newState == running && state != running)
+        startTime = juce::Time::getMillisecondCounter();
+
     state = newState;
     jobStateChanged (newState);
 }
@@ -263,6 +266,7 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
     analyzerThread.reset();
     withOptions = false;
     setJobState (idle);
+    controller.jobCompleted (*this, type);
     controller.jobEnded (*this, isPurchasedInstall());
     jobFinished (type);     // last: the view may rebuild its strips
 }
@@ -328,6 +332,7 @@ void JobStarter::finishDirectJob()
         controller.refreshViews();
     }
 
+    controller.jobCompleted (*this, type);
     controller.jobEnded (*this, type == installJob && listenerKind == JobThread::purchasedStrip);
     jobFinished (type);     // last: the view may rebuild its strips
 }
