@@ -1,4 +1,5 @@
 #include "Header.h"
+#include "ui/HiResImages.h"
 #include "Orvelant.h"
 #include "server/Session.h"
 
@@ -10,7 +11,7 @@ void Header::paint (juce::Graphics& g)
     auto header = controller.getSkinImage ("header.png");
     auto loop = controller.getSkinImage ("header_loop.png");
 
-    g.drawImageAt (header, 0, 0);
+    HiResImages::draw (g, header, 0, 0);
 
     // The tail repeats to the right edge, at least once.
     if (loop.isValid())
@@ -19,7 +20,7 @@ void Header::paint (juce::Graphics& g)
 
         do
         {
-            g.drawImageAt (loop, x, 0);
+            HiResImages::draw (g, loop, x, 0);
             x += loop.getWidth();
         }
         while (x < getWidth());

@@ -7,6 +7,7 @@
 #include "ProgramUpdateCheck.h"
 #include "SelfUpdateCheck.h"
 #include "selfupdate/ProgramUpdateFiles.h"
+#include "ui/HiResImages.h"
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "ui/OrvelantStrip.h"
@@ -128,6 +129,7 @@ Orvelant::~Orvelant()
 
     bridgeSync.reset();
     notifier.reset();
+    HiResImages::clear();
     statusBar.reset();
     productInfoTask.reset();
     chartTask.reset();
@@ -273,6 +275,14 @@ void Orvelant::loadSkinImages()
         }
 
         skinImages.add (image);
+
+        // The twin for dense screens, when the skin has one of the right size; a missing or
+        // damaged twin only means the image is stretched there.
+        auto twinFile = file.getSiblingFile (name.upToLastOccurrenceOf (".", false, false) + "@2x"
+                                             + name.fromLastOccurrenceOf (".", true, false));
+
+        if (twinFile.existsAsFile())
+            HiResImages::add (image, PictureDecoder::decodeFile (twinFile, nullptr));
     }
 }
 

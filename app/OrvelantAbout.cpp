@@ -1,4 +1,5 @@
 #include "OrvelantAbout.h"
+#include "ui/HiResImages.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "ui/HandLabel.h"
@@ -57,7 +58,7 @@ static int labelWidth (Orvelant& controller, const juce::String& text)
 void OrvelantAbout::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    HiResImages::draw (g, controller.getSkinImage ("header.png"), 0, 0);
 
     auto* font = controller.getLoadedFont (Orvelant::textFont);
     auto y = controller.getHeaderHeight() + lineY;

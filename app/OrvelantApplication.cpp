@@ -3,6 +3,7 @@
 #include "OrvelantMessageEx.h"
 #include "ScreenshotTaker.h"
 #include "WindowPlacement.h"
+#include "platform/InterfaceScale.h"
 #include "ui/FilterBox.h"
 
 OrvelantApplication::OrvelantApplication() = default;
@@ -57,6 +58,9 @@ OrvelantApplication::MainWindow::~MainWindow()
 void OrvelantApplication::MainWindow::place()
 {
     auto& controller = content->getController();
+
+    // The scale first: the placement goes by the screen's size at that scale.
+    InterfaceScale::apply (controller.settings.interfaceScale);
     auto placement = WindowPlacement::decide (controller.settings, WindowPlacement::getDisplayUserAreas());
 
     if (placement.centred)

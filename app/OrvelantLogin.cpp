@@ -1,4 +1,5 @@
 #include "OrvelantLogin.h"
+#include "ui/HiResImages.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 
@@ -76,7 +77,7 @@ void OrvelantLogin::submit()
 void OrvelantLogin::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    HiResImages::draw (g, controller.getSkinImage ("header.png"), 0, 0);
 }
 
 void OrvelantLogin::resized()

@@ -1,4 +1,5 @@
 #include "SupportDialog.h"
+#include "ui/HiResImages.h"
 #include "ModalDialog.h"
 #include "Orvelant.h"
 #include "OrvelantMessageEx.h"
@@ -75,7 +76,7 @@ juce::Point<int> SupportDialog::computeSize (Orvelant& controller, const juce::S
 void SupportDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
-    g.drawImageAt (controller.getSkinImage ("header.png"), 0, 0);
+    HiResImages::draw (g, controller.getSkinImage ("header.png"), 0, 0);
 
     auto H = controller.getHeaderHeight();
     drawLine (g, identificationLine, H + 20);
