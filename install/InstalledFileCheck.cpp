@@ -143,7 +143,12 @@ juce::StringArray InstalledFileCheck::checkFile (const juce::String& windowsPath
     auto name = windowsPath.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
     juce::StringArray problems;
 
-    if (file == juce::File() || ! file.existsAsFile())
+    // Only what lies in a plug-in folder is loaded by hosts: a runtime library placed in the
+    // system folder is none of this check's business.
+    if (file == juce::File() || ! (isInside (file, hostFolders64) || isInside (file, hostFolders32)))
+        return {};
+
+    if (! file.existsAsFile())
         return { name + " is missing" };
 
     if (size >= 0 && file.getSize() != size)
@@ -205,19 +210,17 @@ int InstalledFileCheck::expectedBits (const juce::File& file) const
 
 juce::String InstalledFileCheck::checkBundle (const juce::File& bundle, int bits) const
 {
+    // VST3 bundles made before the "<arch>-win" names carry "x64" and "Win32", as AAX does;
+    // hosts still load those.
     auto arch = archFolderFor (bundle, bits);
-    auto folder = WinePaths::childOf (bundle, "Contents/" + arch);
+    juce::StringArray accepted { arch, bits == 64 ? "x64" : "Win32" };
 
     // The names on disk may differ in case from the layout's.
-    if (! folder.isDirectory())
-        for (auto& contents : bundle.findChildFiles (juce::File::findDirectories, false, "*"))
-            if (contents.getFileName().equalsIgnoreCase ("Contents"))
-                for (auto& child : contents.findChildFiles (juce::File::findDirectories, false, "*"))
-                    if (child.getFileName().equalsIgnoreCase (arch))
-                        folder = child;
-
-    if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFiles) > 0)
-        return {};
+    for (auto& contents : bundle.findChildFiles (juce::File::findDirectories, false, "*"))
+        if (contents.getFileName().equalsIgnoreCase ("Contents"))
+            for (auto& child : contents.findChildFiles (juce::File::findDirectories, false, "*"))
+                if (accepted.contains (child.getFileName(), true) && child.getNumberOfChildFiles (juce::File::findFiles) > 0)
+                    return {};
 
     return bundle.getFileName() + " has no Contents/" + arch + "/ folder with its binary, where "
            + juce::String (bits) + "-bit hosts look for it";

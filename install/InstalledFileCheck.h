@@ -39,7 +39,8 @@ public:
         "Raven.vst3 is a 32-bit plug-in in the 64-bit folder"; empty when all is right. */
     juce::StringArray check (const juce::StringArray& changes) const;
 
-    /** Checks one placed file; a negative size is not compared. Empty when it is right. */
+    /** Checks one placed file; a negative size is not compared. Empty when it is right, and
+        for a file outside the plug-in folders (a runtime library in the system folder). */
     juce::StringArray checkFile (const juce::String& windowsPath, juce::int64 size) const;
 
 private:

@@ -88,6 +88,8 @@ TEST_F (CheckFixture, RightAndWrongBinaries)
         { "a VST3 bundle in the 64-bit folder with only the 32-bit layout",
           [] (CheckFixture& f) { return StringArray (f.place (f.vst3x64, "Raven.vst3/Contents/x86-win/Raven.vst3", image (x86))); },
           { "Raven.vst3 has no Contents/x86_64-win/ folder with its binary, where 64-bit hosts look for it" } },
+        { "a VST3 bundle of the older layout (x64)",
+          [] (CheckFixture& f) { return StringArray (f.place (f.vst3x64, "Raven.vst3/Contents/x64/Raven.vst3", image (x64))); }, {} },
         { "an AAX bundle in the 32-bit folder with only the x64 layout",
           [] (CheckFixture& f) { return StringArray (f.place (f.vst3x86, "Raven.aaxplugin/Contents/x64/Raven.aaxplugin", image (x64))); },
           { "Raven.aaxplugin has no Contents/Win32/ folder with its binary, where 32-bit hosts look for it" } },
@@ -108,6 +110,12 @@ TEST_F (CheckFixture, RightAndWrongBinaries)
         { "an image for another processor",
           [] (CheckFixture& f) { return StringArray (f.place (f.vst2x64, "Raven.dll", image (arm64))); },
           { "Raven.dll is a plug-in for a processor other than x86 or x64" } },
+        { "a library outside the plug-in folders is not looked at",
+          [] (CheckFixture& f)
+          {
+              auto system = WinePaths::toWindows (f.root.getChildFile ("system32")) + "\\";
+              return StringArray (f.place (system, "runtime.dll", juce::MemoryBlock ("no image", 8), 100));
+          }, {} },
         { "other files are only compared by size",
           [] (CheckFixture& f) { return StringArray (f.place (f.vst2x64, "Raven.XML", juce::MemoryBlock ("<x/>", 4))); }, {} },
     };

@@ -331,7 +331,7 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     EXPECT_FALSE (WinePaths::toHost (raven.upToLastOccurrenceOf (".", false, false) + ".S2S").exists());
     EXPECT_FALSE (controller->getScanner().getProductFiles().contains (raven.upToLastOccurrenceOf (".", false, false) + ".S2S", true));
     EXPECT_NE (strip ("Concert Harp S3"), nullptr);
-    EXPECT_TRUE (dialogs.shown.isEmpty());
+    EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString ("\n---\n");
 }
 
 //==============================================================================
