@@ -188,7 +188,16 @@ void BMFTextEditor::scrollToKeepCaretVisible()
 void BMFTextEditor::updateTextHolderSize()
 {
     auto textWidth = font != nullptr ? font->getStringWidth (getDisplayedText()) : 0;
-    textHolder->setSize (leftIndent + textWidth + 12, topIndent + getFontSize() + 1);
+
+    // Tall enough for the glyphs' descenders too ("g", "p" reach below the font's size).
+    auto inkHeight = getFontSize();
+
+    if (font != nullptr)
+        for (int i = 0; i < font->getNumGlyphs(); ++i)
+            if (auto* glyph = font->getGlyph (i))
+                inkHeight = jmax (inkHeight, glyph->yoffset + glyph->height);
+
+    textHolder->setSize (leftIndent + textWidth + 12, topIndent + inkHeight + 1);
 }
 
 void BMFTextEditor::textChanged()

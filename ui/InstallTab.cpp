@@ -140,7 +140,7 @@ void InstallTab::resized()
 
     for (auto& chooser : choosers)
     {
-        chooser->setBounds (margin, y, getWidth() - 2 * margin, rowHeight);
+        chooser->setBounds (margin, y, getWidth() - 2 * margin, rowHeight + 2);
         y += rowStep;
     }
 
