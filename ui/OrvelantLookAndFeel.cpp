@@ -374,6 +374,16 @@ void OrvelantLookAndFeel::drawTabButton (TabBarButton& button, Graphics& g, bool
     labelFont->drawText (g, text, x, y);
 }
 
+int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDepth)
+{
+    if (labelFont == nullptr)
+        return LookAndFeel_V2::getTabButtonBestWidth (button, tabDepth);
+
+    // The caption sits 10 pixels right of the centre (drawTabButton): the tab is wide enough for
+    // it to clear its own slanted edge and the neighbour that overlaps it.
+    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 10 + 4 * getTabButtonOverlap (tabDepth);
+}
+
 //==============================================================================
 void OrvelantLookAndFeel::drawPropertyPanelSectionHeader (Graphics& g, const String& name, bool isOpen, int width, int height)
 {

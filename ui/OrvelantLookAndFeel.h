@@ -59,6 +59,7 @@ public:
     void fillTabButtonShape (juce::TabBarButton&, juce::Graphics&, const juce::Path&,
                              bool isMouseOver, bool isMouseDown) override;
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
 
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen,
                                          int width, int height) override;
