@@ -1,4 +1,5 @@
 #include "Header.h"
+#include "ui/HiResImages.h"
 #include "Orvelant.h"
 #include "server/Session.h"
 
@@ -10,7 +11,7 @@ void Header::paintBackground (juce::Graphics& g, const Orvelant& controller, int
     auto header = controller.getSkinImage ("header.png");
     auto loop = controller.getSkinImage ("header_loop.png");
 
-    g.drawImageAt (header, 0, 0);
+    HiResImages::draw (g, header, 0, 0);
 
     // The tail repeats to the right edge, at least once.
     if (loop.isValid() && loop.getWidth() > 0)
@@ -19,7 +20,7 @@ void Header::paintBackground (juce::Graphics& g, const Orvelant& controller, int
 
         do
         {
-            g.drawImageAt (loop, x, 0);
+            HiResImages::draw (g, loop, x, 0);
             x += loop.getWidth();
         }
         while (x < width);

@@ -1,10 +1,13 @@
 #include "Orvelant.h"
+#include "platform/BridgeSync.h"
+#include "platform/DesktopNotifier.h"
 #include "install/JobStarter.h"
 #include "OrvelantMainProgressBar.h"
 #include "OrvelantMessageEx.h"
 #include "ProgramUpdateCheck.h"
 #include "SelfUpdateCheck.h"
 #include "selfupdate/ProgramUpdateFiles.h"
+#include "ui/HiResImages.h"
 #include "ui/OrvelantLookAndFeel.h"
 #include "ui/OrvelantLookAndFeelSearch.h"
 #include "ui/OrvelantStrip.h"
@@ -86,6 +89,9 @@ void Orvelant::construct (const juce::String& programFolder)
     chartTask = std::make_unique<ChartServerTask> (session.get());
     productInfoTask = std::make_unique<ProductInfoServerTask> (session.get());
     programUpdateCheck = std::make_unique<SelfUpdateCheck>();
+    bridgeSync = std::make_unique<BridgeSync> (LogCallback (&Orvelant::logCallback, this));
+    bridgeSync->onSyncEnded = [this] (const juce::String& failure) { bridgeSyncEnded (failure); };
+    notifier = std::make_unique<DesktopNotifier> (LogCallback (&Orvelant::logCallback, this));
 
     if (! settingsFileExisted)
         saveSettings();
@@ -125,6 +131,9 @@ Orvelant::~Orvelant()
     clearStrips();
     saveSettings();
 
+    bridgeSync.reset();
+    notifier.reset();
+    HiResImages::clear();
     statusBar.reset();
     productInfoTask.reset();
     chartTask.reset();
@@ -270,6 +279,14 @@ void Orvelant::loadSkinImages()
         }
 
         skinImages.add (image);
+
+        // The twin for dense screens, when the skin has one of the right size; a missing or
+        // damaged twin only means the image is stretched there.
+        auto twinFile = file.getSiblingFile (name.upToLastOccurrenceOf (".", false, false) + "@2x"
+                                             + name.fromLastOccurrenceOf (".", true, false));
+
+        if (twinFile.existsAsFile())
+            HiResImages::add (image, PictureDecoder::decodeFile (twinFile, nullptr));
     }
 }
 
@@ -310,6 +327,7 @@ void Orvelant::beginClosing()
     // (stopAllJobs sets the closing flag: the flows that wait for a request see it first)
     stopAllJobs();
     stopRequestThreads();
+    bridgeSync->stop();
 }
 
 void Orvelant::timerCallback()

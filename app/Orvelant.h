@@ -30,6 +30,8 @@ class JobStarter;
 class ProductInfoStrip;
 class SearchBoxStrip;
 class FilterBox;
+class BridgeSync;
+class DesktopNotifier;
 
 /**
     The main controller. It holds every setting (the settings block), prepares the program's
@@ -453,6 +455,41 @@ public:
     int updateAllItem = 0;
 
     //==============================================================================
+    // What follows a job for the user's desktop (OrvelantLinuxHosts.cpp): the check of the
+    // plug-in binaries it placed, the bridge that shows them to Linux hosts, and a desktop
+    // notification when a long job ends while the window is in the background.
+
+    /** A job has ended (its starter calls this before jobEnded; the starter's results are
+        applied). Reports the placed binaries that are wrong, starts the bridge sync and sends
+        the notification; shows nothing at once and never waits. */
+    void jobCompleted (JobStarter& starter, int jobType) override;
+
+    /** An update-all run has ended after jobs updates with failures among them: one sync and
+        one notification for the whole run. */
+    void updateAllCompleted (int jobs, int failures, juce::uint32 startTime);
+
+    /** True when the setting is on (or not chosen) and yabridgectl is installed. */
+    bool isBridgeSyncOn() const;
+
+    /** The plug-in folders in use that exist, as host paths: what the bridge is told about. */
+    juce::StringArray getBridgeFolders() const;
+
+    /** Starts a bridge sync (prune after an uninstall) when the setting is on, with the status
+        bar saying so; false when none started. */
+    bool startBridgeSync (bool prune);
+
+    BridgeSync& getBridgeSync() noexcept                { return *bridgeSync; }
+
+    /** How long a job must take for its end to be notified, in ms: 10 s, or what the variable
+        ORVELANT_NOTIFY_AFTER_MS says. */
+    static int getNotifyAfterMs();
+
+    /** True when the main window is the active one. */
+    bool isWindowActive() const;
+
+    static constexpr const char* installCheckHeading = "Installed, but a host may not load it:";
+
+    //==============================================================================
     // The updates view (OrvelantUpdates.cpp): the full refresh, the rebuild after a job and
     // update-all.
 
@@ -569,6 +606,13 @@ private:
     UpdatesLists updatesLists;
     InstalledReleases installedReleases;
     int availableUpdateCount = 0;
+    std::unique_ptr<BridgeSync> bridgeSync;
+    std::unique_ptr<DesktopNotifier> notifier;
+    juce::String lastBridgeFailure;
+    int updateAllJobs = 0, updateAllFailures = 0;
+
+    void bridgeSyncEnded (const juce::String& failure);
+    void notifyJobEnd (const juce::String& summary, const juce::String& body, juce::uint32 startTime);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Orvelant)
 };

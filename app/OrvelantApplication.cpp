@@ -4,6 +4,7 @@
 #include "ScreenshotTaker.h"
 #include "platform/WinePaths.h"
 #include "WindowPlacement.h"
+#include "platform/InterfaceScale.h"
 #include "ui/FilterBox.h"
 
 OrvelantApplication::OrvelantApplication() = default;
@@ -77,6 +78,9 @@ void OrvelantApplication::MainWindow::setProgramIcon()
 void OrvelantApplication::MainWindow::place()
 {
     auto& controller = content->getController();
+
+    // The scale first: the placement goes by the screen's size at that scale.
+    InterfaceScale::apply (controller.settings.interfaceScale);
     auto placement = WindowPlacement::decide (controller.settings, WindowPlacement::getDisplayUserAreas());
 
     if (placement.centred)

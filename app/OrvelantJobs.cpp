@@ -4,6 +4,7 @@
 #include "Orvelant.h"
 #include "OrvelantMessageEx.h"
 #include "install/JobMessage.h"
+#include "install/InstalledFileCheck.h"
 #include "install/JobStarter.h"
 #include "ui/PurchasedProductStrip.h"
 #include "scanner/Scanner.h"

@@ -1,6 +1,7 @@
 // The controller's maintenance dialogs: support and settings.
 
 #include "Orvelant.h"
+#include "platform/InterfaceScale.h"
 #include "MainContentComponent.h"
 #include "ModalDialog.h"
 #include "OrvelantApplication.h"
@@ -64,6 +65,17 @@ void Orvelant::takeOverSettings()
 
     if (settings.stageAreaPath != savedStageArea)
         saveSettings();
+
+    // The window is drawn at the interface scale of the settings (nothing changes when it is
+    // the one in use).
+    if (mainWindow != nullptr)
+    {
+        const auto before = juce::Desktop::getInstance().getGlobalScaleFactor();
+        InterfaceScale::apply (settings.interfaceScale);
+
+        if (juce::Desktop::getInstance().getGlobalScaleFactor() != before)
+            mainWindow->setBounds (mainWindow->getBounds());
+    }
 
     if (content != nullptr)
         content->resized();

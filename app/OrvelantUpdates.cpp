@@ -132,6 +132,8 @@ void Orvelant::updateAll()
 
     updateAllCancelFlag = false;
     updateAllItem = 1;
+    updateAllJobs = updateAllFailures = 0;
+    const auto startTime = juce::Time::getMillisecondCounter();
 
     // Every step rebuilds the strips, so the next one is looked up again each time; a product
     // that has been tried is not tried again, whatever its job's outcome.
@@ -185,4 +187,5 @@ void Orvelant::updateAll()
 
     updateAllStepFlag = false;
     updateAllItem = 0;
+    updateAllCompleted (updateAllJobs, updateAllFailures, startTime);
 }

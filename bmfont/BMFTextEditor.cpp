@@ -209,9 +209,17 @@ void BMFTextEditor::scrollToKeepCaretVisible()
 void BMFTextEditor::updateTextHolderSize()
 {
     auto textWidth = font != nullptr ? font->getStringWidth (getDisplayedText()) : 0;
-    // As high as a line of the font and a little more, so descenders ("g", "p") are not cut.
+    // As high as a line of the font and a little more, and as the glyphs' ink reaches, so
+    // descenders ("g", "p") are not cut.
     auto lineHeight = font != nullptr ? jmax (font->getLineHeight(), getFontSize()) : 0;
-    textHolder->setSize (leftIndent + textWidth + 12, topIndent + lineHeight + 3);
+    auto inkHeight = getFontSize();
+
+    if (font != nullptr)
+        for (int i = 0; i < font->getNumGlyphs(); ++i)
+            if (auto* glyph = font->getGlyph (i))
+                inkHeight = jmax (inkHeight, glyph->yoffset + glyph->height);
+
+    textHolder->setSize (leftIndent + textWidth + 12, topIndent + jmax (lineHeight + 3, inkHeight + 1));
 }
 
 void BMFTextEditor::textChanged()

@@ -53,6 +53,33 @@ BitmapFont::~BitmapFont() {}
 //==============================================================================
 bool BitmapFont::load (const File& file)
 {
+    hiRes.reset();
+
+    if (! loadDescription (file))
+        return false;
+
+    // The twin drawn on dense screens: the same font at twice the size, beside this one.
+    if (! file.getFileNameWithoutExtension().endsWith ("@2x"))
+    {
+        auto twinFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "@2x" + file.getFileExtension());
+
+        if (twinFile.existsAsFile())
+        {
+            auto twin = std::make_unique<BitmapFont>();
+            twin->setLogCallback (log);
+
+            if (twin->loadDescription (twinFile) && twin->getNumGlyphs() > 0 && twin->size == 2 * size)
+                hiRes = std::move (twin);
+            else
+                log ("BitmapFont::load(): " + twinFile.getFullPathName() + " is not this font at twice the size - not used");
+        }
+    }
+
+    return true;
+}
+
+bool BitmapFont::loadDescription (const File& file)
+{
     String parseError;
     auto root = BoundedParser::parseXml (file, parseError);
 
@@ -365,6 +392,28 @@ String BitmapFont::fitWords (const String& text, int maxWidth) const
 //==============================================================================
 void BitmapFont::drawGlyphs (Graphics& g, const String& text, int x, int y) const
 {
+    // Where a layout pixel is two or more screen pixels the twin's glyphs are drawn at half
+    // their size, at this font's pen positions and on its baseline: the text keeps its layout
+    // and is as sharp as the screen allows.
+    if (hiRes != nullptr && g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f)
+    {
+        const auto baseline = (float) y + (float) base - (float) hiRes->base * 0.5f;
+
+        walk (text, x, [&] (int, const Glyph* glyph, int penX, int)
+        {
+            if (glyph != nullptr)
+                if (auto* twin = hiRes->findGlyph ((juce_wchar) glyph->id); twin != nullptr && twin->width > 0 && twin->height > 0)
+                    if (auto* page = hiRes->pages[twin->page]; page != nullptr && page->image.isValid())
+                        g.drawImageTransformed (page->image.getClippedImage ({ twin->x, twin->y, twin->width, twin->height }),
+                                                AffineTransform::scale (0.5f).translated ((float) penX + (float) twin->xoffset * 0.5f,
+                                                                                          baseline + (float) twin->yoffset * 0.5f));
+
+            return true;
+        });
+
+        return;
+    }
+
     walk (text, x, [&] (int, const Glyph* glyph, int penX, int)
     {
         if (glyph != nullptr && glyph->width > 0 && glyph->height > 0)

@@ -48,7 +48,8 @@ public:
     };
 
     //==============================================================================
-    /** Reads a BMFont XML description and loads its page images from the same folder.
+    /** Reads a BMFont XML description and loads its page images from the same folder, and
+        the font's twin at twice the size when "<name>@2x.fnt" lies beside it (getHiResFont).
 
         Returns false when the file isn't XML (logging "BitmapFont::load(): " and the parser's
         error when a log callback is set) or when the count attribute of the chars or kernings
@@ -113,6 +114,11 @@ public:
     void setExtraSpacing (int pixels) noexcept          { extraSpacing = pixels; }
     int getExtraSpacing() const noexcept                { return extraSpacing; }
 
+    /** The same font at twice the size ("<name>@2x.fnt" beside the description), which
+        drawText uses where a pixel of the layout covers two or more pixels on screen; nullptr
+        when there is none. The layout always goes by this font's own metrics. */
+    const BitmapFont* getHiResFont() const noexcept     { return hiRes.get(); }
+
     /** Where load errors go; an empty callback drops them. */
     void setLogCallback (const LogCallback& callback)   { log = callback; }
 
@@ -122,6 +128,7 @@ private:
         and the pen x before the glyph, and returns false to stop. Returns the final pen x. */
     template <typename Visitor>
     int walk (const String& text, int penX, Visitor&& visitor) const;
+    bool loadDescription (const File& descriptionFile);
 
     void drawGlyphs (Graphics& g, const String& text, int x, int y) const;
     void fillClipped (Graphics& g, int64 left, int64 width, int y) const;
@@ -148,6 +155,7 @@ private:
     Colour backgroundColour { Colours::transparentBlack };
     int extraSpacing = 0;
     LogCallback log;
+    std::unique_ptr<BitmapFont> hiRes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapFont)
 };

@@ -1,4 +1,5 @@
 #include "JobHost.h"
+#include "InstalledFileCheck.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 
@@ -52,8 +53,17 @@ void JobHost::applyPendingCacheChanges()
 {
     juce::StringArray agreed;
 
+    // The placed plug-in binaries ("=size path" entries): checked now that the job's thread has ended.
+    installCheckProblems.addArray (InstalledFileCheck::forSettings (getJobSettings()).check (pendingCacheChanges));
+
     for (auto& change : pendingCacheChanges)
     {
+        juce::String path;
+        juce::int64 size = 0;
+
+        if (InstalledFileCheck::parseEntry (change, path, size))
+            continue;
+
         auto file = WinePaths::toHost (change.substring (1));
         auto exists = file != juce::File() && file.existsAsFile();
 

@@ -116,6 +116,14 @@ public:
         removed), for what the host shows of them. */
     virtual void cacheChangesApplied (const juce::StringArray& changes)     { juce::ignoreUnused (changes); }
 
+    /** A job has ended (its starter calls this before jobEnded, with its results applied): what
+        follows a job for the host (reporting installCheckProblems, a bridge sync, a notice). */
+    virtual void jobCompleted (JobStarter& starter, int jobType)             { juce::ignoreUnused (starter, jobType); }
+
+    /** The problems the check of the placed plug-in binaries found in the running job, until
+        the host reports them. */
+    juce::StringArray installCheckProblems;
+
     bool busyFlag = false;
     int batchIndex = 0;
     bool installAllFlag = false, installAllCancelFlag = false;

@@ -56,6 +56,9 @@ JobStarter::~JobStarter()
 //==============================================================================
 void JobStarter::setJobState (JobState newState)
 {
+    if (newState == running && state != running)
+        startTime = juce::Time::getMillisecondCounter();
+
     state = newState;
     jobStateChanged (newState);
 }
@@ -262,6 +265,7 @@ void JobStarter::runWithOptions (JobType type, std::unique_ptr<OptionDependencyA
     analyzerThread.reset();
     withOptions = false;
     setJobState (idle);
+    host.jobCompleted (*this, type);
     host.jobEnded (*this, isPurchasedInstall());
     jobFinished (type);     // last: the view may rebuild its strips
 }
@@ -327,6 +331,7 @@ void JobStarter::finishDirectJob()
         host.refreshViews();
     }
 
+    host.jobCompleted (*this, type);
     host.jobEnded (*this, type == installJob && listenerKind == JobThread::purchasedStrip);
     jobFinished (type);     // last: the view may rebuild its strips
 }

@@ -117,6 +117,12 @@ public:
     /** Sets the state and tells the view (the job queue marks strips queued). */
     void setJobState (JobState newState);
 
+    /** When the running (or last) job started, as Time::getMillisecondCounter() gave it. */
+    juce::uint32 getStartTime() const noexcept              { return startTime; }
+
+    /** The item id of the job's product: the install's, or the one its history file names. */
+    juce::String getProductId() const;
+
     /** The job's progress as the flows set it (0 at the start, 100 at the end) and as download
         events report it; the view shows it. */
     void setJobProgress (double percent);
@@ -153,7 +159,6 @@ private:
     void runWithOptions (JobType type, std::unique_ptr<OptionDependencyAnalyzerThread> analyzer);
     void finishDirectJob();
     void sendToController (const juce::StringArray& lines);
-    juce::String getProductId() const;
     bool isPurchasedInstall() const noexcept;
 
     const int listenerKind;
@@ -168,6 +173,7 @@ private:
     JobType jobType = noJob;
     bool withOptions = false;
     double progress = 0.0;
+    juce::uint32 startTime = 0;
     int openQuestion = 0;       /**< the number of the job whose question is on screen, 0 when none */
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (JobStarter)

@@ -1,6 +1,7 @@
 #include "server/Session.h"
 #include "install/HistoryFile.h"
 #include "install/InstallHeader.h"
+#include "install/InstalledFileCheck.h"
 #include "install/PathGuard.h"
 #include "platform/CheckedFile.h"
 #include "platform/FolderIndex.h"
@@ -162,7 +163,13 @@ juce::String Session::copyWithRetry (const InstallHeader& header, const juce::St
             errorText = CheckedFile::copy (from, to);
 
         if (errorText.isEmpty())
+        {
+            // The check after the job looks at every plug-in binary placed, with its size here.
+            if (InstalledFileCheck::isPluginBinary (destination))
+                getPendingCacheChanges().add (InstalledFileCheck::makeEntry (destination, from.getSize()));
+
             return {};
+        }
 
         errorText = errorText.substring (0, 255);
 

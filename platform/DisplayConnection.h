@@ -16,6 +16,10 @@ public:
         act on. */
     static std::string describeProblem();
 
+    /** The X server's resource database as "xrdb -query" prints it (where Xft.dpi lives);
+        empty when there is no display or it holds none. At most maxBytes are kept. */
+    static std::string readResources (size_t maxBytes = 256 * 1024);
+
 private:
     DisplayConnection() = delete;
 };

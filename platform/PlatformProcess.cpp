@@ -30,6 +30,7 @@ namespace
         std::vector<char*> argv, envp;
         bool ownEnvironment = false, quiet = false;
         int highestDescriptor = 1024;
+        int outputDescriptor = -1;      /**< where the output goes, when not -1 */
 
         /** @param loader  for a Windows program, Wine's loader, which gets the program as its
                            first argument; else an invalid File */
@@ -115,6 +116,20 @@ namespace
 
             for (int fd = 0; fd <= 2; ++fd)
                 dup2 (nothing, fd);
+
+            if (nothing > 2)
+                close (nothing);
+        }
+        else if (launch.outputDescriptor >= 0)
+        {
+            auto nothing = open ("/dev/null", O_RDONLY);
+
+            if (nothing < 0)
+                failChild (errorPipe, errno);
+
+            dup2 (nothing, 0);
+            dup2 (launch.outputDescriptor, 1);
+            dup2 (launch.outputDescriptor, 2);
 
             if (nothing > 2)
                 close (nothing);
@@ -336,7 +351,28 @@ bool PlatformProcess::start (const juce::StringArray& arguments, const String& s
     }
 
     int error = 0;
+    int output = -1;
+
+    if (outputFile != File() && ! windows)
+    {
+        // Opened here, closed on exec in the child once it has been put on 1 and 2.
+        do { output = open (outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600); }
+        while (output < 0 && errno == EINTR);
+
+        if (output < 0)
+        {
+            errorCode = errno;
+            errorText = "Can't write " + outputFile.getFullPathName() + ": " + SystemInfo::getErrorText (errorCode);
+            return false;
+        }
+
+        launch->outputDescriptor = output;
+    }
+
     auto pid = spawn (*launch, false, ownSession, error);
+
+    if (output >= 0)
+        close (output);
 
     if (pid < 0)
     {
@@ -411,6 +447,56 @@ bool PlatformProcess::kill()
 }
 
 //==============================================================================
+int PlatformProcess::runCaptured (const juce::StringArray& arguments, int limitMs, const std::function<bool()>& shouldStop,
+                                  String& output, String& errorText, int maxOutputBytes)
+{
+    output.clear();
+    errorText.clear();
+
+    auto outputFile = File::getSpecialLocation (File::tempDirectory).getNonexistentChildFile ("orvelant_output", ".txt", false);
+    PlatformProcess process;
+    process.setOutputFile (outputFile);
+
+    if (! process.start (arguments, {}, true))
+    {
+        errorText = process.getErrorText();
+        outputFile.deleteFile();
+        return -1;
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, limitMs);
+    bool ended = false;
+
+    while (! (ended = process.waitForExit (50)))
+    {
+        if (shouldStop != nullptr && shouldStop())
+        {
+            errorText = "stopped";
+            break;
+        }
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+        {
+            errorText = "no end within " + String (limitMs / 1000.0, 1) + " s";
+            break;
+        }
+    }
+
+    if (! ended)
+        process.kill();
+
+    // Only the start of the output is kept: it is read up to the bound, never whole.
+    if (auto stream = outputFile.createInputStream())
+    {
+        juce::MemoryBlock block;
+        stream->readIntoMemoryBlock (block, (ssize_t) juce::jmax (0, maxOutputBytes));
+        output = String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
+    }
+
+    outputFile.deleteFile();
+    return ended ? process.getExitCode() : -1;
+}
+
 bool PlatformProcess::startDetached (const juce::StringArray& arguments, const String& startFolder, String& errorText)
 {
     std::unique_ptr<Launch> launch;

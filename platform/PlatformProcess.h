@@ -54,6 +54,11 @@ public:
     /** True to start the next programs with their input and output on /dev/null. */
     void setQuiet (bool shouldBeQuiet) noexcept             { quiet = shouldBeQuiet; }
 
+    /** Sends the output and the error output of the next native programs to this host file
+        (created or emptied at the start), with their input on /dev/null; an invalid File ends
+        that. The caller reads the file once the program has ended. */
+    void setOutputFile (const juce::File& file)             { outputFile = file; }
+
     /** Told what is going on when a start takes long: the preparation of a Wine prefix. */
     void setStatusCallback (std::function<void (const juce::String&)> callback)  { statusCallback = std::move (callback); }
 
@@ -98,6 +103,15 @@ public:
     static int run (const juce::StringArray& arguments, const juce::String& startFolder,
                     juce::String& errorText);
 
+    /** Runs a native program with its output and error output captured, waiting at most
+        limitMs, and less when shouldStop (asked every 50 ms) says so; the program is killed
+        then. The first maxOutputBytes of the output come back in output.
+
+        @returns the exit code, or -1 with the reason in errorText when the program could not be
+                 started, ran too long or was stopped */
+    static int runCaptured (const juce::StringArray& arguments, int limitMs, const std::function<bool()>& shouldStop,
+                            juce::String& output, juce::String& errorText, int maxOutputBytes = 64 * 1024);
+
     /** Splits a Windows command line into its arguments, by the rules Windows programs parse
         their command line with: blanks separate arguments, double quotes group them, and a
         backslash escapes a quote only when it comes right before one (2n backslashes and a quote
@@ -122,6 +136,7 @@ private:
     juce::String errorText;
     int errorCode = 0;
     juce::StringArray environment;
+    juce::File outputFile;
     bool hasEnvironment = false, quiet = false, startedThroughWine = false, wineMissing = false;
     std::function<void (const juce::String&)> statusCallback;
     std::function<bool()> stopCheck;

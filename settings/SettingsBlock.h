@@ -54,6 +54,8 @@ struct SettingsBlock
     bool cache = true;                        /**< CACHE */
     int scannerThreadPriority = 10;           /**< SCANNERTHREADPRIORITY */
     int scannerStorageAllocation = 0;         /**< SCANNERSTORAGEALLOCATION */
+    int bridgeSync = -1;                      /**< BRIDGESYNC: 1 on, 0 off, -1 not chosen (on when yabridgectl is installed). */
+    int interfaceScale = 0;                   /**< INTERFACESCALE: the window's scale in percent, 0 for the desktop's. */
     juce::Array<UserSearchPath> pluginPaths;  /**< PLUGINPATH entries (the UserDefined search paths). */
     juce::String stageAreaPath;               /**< STAGEAREAPATH */
     juce::String vst2x86PluginPath;           /**< VST2X86PLUGINPATH */
@@ -85,5 +87,17 @@ struct SettingsBlock
     juce::String cacheFile;
 
     /** STAGEAREAPATH + UUID + "OrvelantTemp". */
+    /** The interface scales the settings offer, in percent; 0 follows the desktop. */
+    static constexpr int interfaceScales[] = { 0, 100, 125, 150, 200 };
+
+    static bool isKnownInterfaceScale (int percent) noexcept
+    {
+        for (auto scale : interfaceScales)
+            if (scale == percent)
+                return true;
+
+        return false;
+    }
+
     juce::String getTemporaryFolder() const   { return stageAreaPath + uuid + "OrvelantTemp"; }
 };

@@ -109,6 +109,14 @@ bool SettingsFile::load (SettingsBlock& block, const juce::File& file, const std
     r.read ("CACHE", block.cache);
     r.read ("SCANNERTHREADPRIORITY", block.scannerThreadPriority);
     r.read ("SCANNERSTORAGEALLOCATION", block.scannerStorageAllocation);
+    r.read ("BRIDGESYNC", block.bridgeSync);
+    r.read ("INTERFACESCALE", block.interfaceScale);
+
+    if (block.bridgeSync != 0 && block.bridgeSync != 1)
+        block.bridgeSync = -1;
+
+    if (! SettingsBlock::isKnownInterfaceScale (block.interfaceScale))
+        block.interfaceScale = 0;
 
     auto entries = doc.count ("PLUGINPATH");
 
@@ -225,6 +233,11 @@ std::unique_ptr<JXWrapper> SettingsFile::makeDocument (const SettingsBlock& bloc
     set ("CACHE", block.cache);
     set ("SCANNERTHREADPRIORITY", block.scannerThreadPriority);
     set ("SCANNERSTORAGEALLOCATION", block.scannerStorageAllocation);
+
+    if (block.bridgeSync >= 0)
+        set ("BRIDGESYNC", block.bridgeSync);
+
+    set ("INTERFACESCALE", block.interfaceScale);
 
     for (auto& path : block.pluginPaths)
     {

@@ -1,4 +1,5 @@
 #include "FilterBox.h"
+#include "HiResImages.h"
 #include "OrvelantLookAndFeelSearch.h"
 #include "app/Orvelant.h"
 
@@ -50,7 +51,7 @@ void FilterBox::focusEditor()
 
 void FilterBox::paint (juce::Graphics& g)
 {
-    g.drawImageAt (boxImage, 0, 0);
+    HiResImages::draw (g, boxImage, 0, 0);
 }
 
 void FilterBox::mouseDown (const juce::MouseEvent& e)

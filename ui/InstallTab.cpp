@@ -1,6 +1,7 @@
 #include "InstallTab.h"
 #include "app/Orvelant.h"
 #include "OrvelantStrip.h"
+#include "platform/BridgeSync.h"
 #include "platform/WinePaths.h"
 
 namespace
@@ -84,6 +85,25 @@ InstallTab::InstallTab (Orvelant& c)  : controller (c)
     addChildComponent (rescanButton);
     rescanButton.setVisible (s.cache);
     rescanButton.setEnabled (WinePaths::toHost (s.cacheFile).existsAsFile());
+
+    const bool bridgeInstalled = BridgeSync::isToolInstalled();
+    bridgeSync.setToggleState (bridgeInstalled && s.bridgeSync != 0, juce::dontSendNotification);
+    bridgeSync.setEnabled (bridgeInstalled);
+    bridgeSync.setTooltip (bridgeInstalled ? juce::String ("After every job, yabridgectl syncs the plug-in folders so that Linux hosts find the plug-ins")
+                                           : juce::String (bridgeMissingText));
+    addAndMakeVisible (bridgeSync);
+
+    for (auto percent : SettingsBlock::interfaceScales)
+        interfaceScale.addItem (percent == 0 ? juce::String ("Automatic") : juce::String (percent) + " %", percent + 1);
+
+    interfaceScale.setSelectedId (s.interfaceScale + 1, juce::dontSendNotification);
+    addAndMakeVisible (interfaceScale);
+}
+
+int InstallTab::getChosenInterfaceScale() const
+{
+    auto id = interfaceScale.getSelectedId();
+    return id > 0 && SettingsBlock::isKnownInterfaceScale (id - 1) ? id - 1 : 0;
 }
 
 InstallTab::~InstallTab()
@@ -110,6 +130,7 @@ void InstallTab::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     drawCaption (g, "Engine type", engineType.getBounds().withX (margin).withWidth (engineLabelWidth));
     drawCaption (g, "Preferred VELTA format", format.getBounds().withX (margin + columnWidth).withWidth (formatLabelWidth));
+    drawCaption (g, "Interface scale", interfaceScale.getBounds().withX (margin).withWidth (engineLabelWidth));
 }
 
 void InstallTab::resized()
@@ -137,6 +158,12 @@ void InstallTab::resized()
     y += 8;
     purgeButton.setBounds (margin, y, 120, 24);
     rescanButton.setBounds (margin + 130, y, 140, 24);
+
+    y += 32;
+    bridgeSync.setBounds (margin, y, getWidth() - 2 * margin, optionHeight);
+
+    y += optionHeight + 8;
+    interfaceScale.setBounds (margin + engineLabelWidth, y, engineWidth, rowHeight + 2);
 }
 
 void InstallTab::visibilityChanged()

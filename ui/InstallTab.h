@@ -8,8 +8,10 @@ class Orvelant;
 
 /**
     The "Installation" tab of the settings dialog: the install options, the engine type, the
-    preferred format, the seven folders, and the two buttons that act at once: "Purge" (the stage
-    area the field names) and "Products re-scan" (forget the product cache).
+    preferred format, the seven folders, the two buttons that act at once: "Purge" (the stage
+    area the field names) and "Products re-scan" (forget the product cache), the bridge sync for
+    Linux hosts (greyed, with a tooltip saying what to install, without yabridgectl) and the
+    interface scale.
 
     The controls show the current settings; the dialog's Save reads them back.
 */
@@ -30,6 +32,15 @@ public:
     juce::ComboBox& getFormatBox() noexcept                 { return format; }
     juce::TextButton& getPurgeButton() noexcept             { return purgeButton; }
     juce::TextButton& getRescanButton() noexcept            { return rescanButton; }
+    juce::ToggleButton& getBridgeSyncButton() noexcept      { return bridgeSync; }
+    juce::ComboBox& getInterfaceScaleBox() noexcept         { return interfaceScale; }
+
+    /** The interface scale the box shows, in percent (0 for the desktop's). */
+    int getChosenInterfaceScale() const;
+
+    static constexpr const char* bridgeSyncText = "Make installed Windows plug-ins available to Linux hosts (yabridgectl)";
+    static constexpr const char* bridgeMissingText = "yabridgectl is not installed: install yabridge, which brings "
+                                                     "yabridgectl, and put it on the PATH to use this";
 
     /** Where a folder's setting lives in the settings block. */
     static juce::String SettingsBlock::* folderSetting (int folder);
@@ -51,6 +62,8 @@ private:
     std::unique_ptr<PathChooser> choosers[numFolders];
     juce::ComboBox engineType, format;
     juce::TextButton purgeButton { "Purge" }, rescanButton { "Products re-scan" };
+    juce::ToggleButton bridgeSync { bridgeSyncText };
+    juce::ComboBox interfaceScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallTab)
 };

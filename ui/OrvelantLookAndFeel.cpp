@@ -1,4 +1,5 @@
 #include "OrvelantLookAndFeel.h"
+#include "HiResImages.h"
 
 using namespace juce;
 
@@ -78,6 +79,15 @@ void OrvelantLookAndFeel::drawButtonBackground (Graphics& g, Button& button, con
 {
     g.setColour (isMouseOverButton || isButtonDown ? grey : lightGrey);
     g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 6.0f);
+}
+
+void OrvelantLookAndFeel::drawImageButton (Graphics& g, Image* image, int imageX, int imageY, int imageW, int imageH,
+                                            const Colour& overlayColour, float imageOpacity, ImageButton& button)
+{
+    // The skin's twin at twice the pixels, placed where the image would go, on dense screens.
+    auto twin = image != nullptr && HiResImages::isHighDensity (g) ? HiResImages::find (*image) : Image();
+    LookAndFeel_V2::drawImageButton (g, twin.isValid() ? &twin : image, imageX, imageY, imageW, imageH,
+                                     overlayColour, imageOpacity, button);
 }
 
 void OrvelantLookAndFeel::drawButtonText (Graphics& g, TextButton& button, bool, bool)
@@ -362,6 +372,16 @@ void OrvelantLookAndFeel::drawTabButton (TabBarButton& button, Graphics& g, bool
     Graphics::ScopedSaveState state (g);
     g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
     labelFont->drawText (g, text, x, y);
+}
+
+int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDepth)
+{
+    if (labelFont == nullptr)
+        return LookAndFeel_V2::getTabButtonBestWidth (button, tabDepth);
+
+    // The caption sits 10 pixels right of the centre (drawTabButton): the tab is wide enough for
+    // it to clear its own slanted edge and the neighbour that overlaps it.
+    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 10 + 4 * getTabButtonOverlap (tabDepth);
 }
 
 //==============================================================================

@@ -26,6 +26,8 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOverButton, bool isButtonDown) override;
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool isMouseOverButton, bool isButtonDown) override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
                       bool ticked, bool isEnabled, bool isMouseOverButton, bool isButtonDown) override;
@@ -57,6 +59,7 @@ public:
     void fillTabButtonShape (juce::TabBarButton&, juce::Graphics&, const juce::Path&,
                              bool isMouseOver, bool isMouseDown) override;
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
 
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen,
                                          int width, int height) override;

@@ -1,4 +1,5 @@
 #include "SearchBox.h"
+#include "HiResImages.h"
 #include "OrvelantLookAndFeelSearch.h"
 #include "app/Orvelant.h"
 
@@ -51,7 +52,7 @@ void SearchBox::search()
 void SearchBox::paint (juce::Graphics& g)
 {
     drawText (g, getFont (Orvelant::lightFont), label, 0, 10);
-    g.drawImageAt (boxImage, getLabelWidth(), 0);
+    HiResImages::draw (g, boxImage, getLabelWidth(), 0);
 }
 
 void SearchBox::mouseDown (const juce::MouseEvent& e)

@@ -130,6 +130,12 @@ bool SettingsDialog::apply()
     for (int i = 0; i < InstallTab::numFolders; ++i)
         s.*InstallTab::folderSetting (i) = withTrailingSeparator (text (i));
 
+    // Without the tool the box is greyed and says nothing about the user's choice.
+    if (installTab.getBridgeSyncButton().isEnabled())
+        s.bridgeSync = installTab.getBridgeSyncButton().getToggleState() ? 1 : 0;
+
+    s.interfaceScale = installTab.getChosenInterfaceScale();
+
     controller.saveSettings();
     controller.takeOverSettings();
     return true;

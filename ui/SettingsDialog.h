@@ -35,7 +35,7 @@ public:
     juce::TextButton& getCancelButton() noexcept        { return cancelButton; }
 
     static constexpr const char* invalidRepositoryText = "Invalid S4 repository path";
-    static constexpr int width = 640, height = 500;
+    static constexpr int width = 640, height = 560;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -54,6 +54,7 @@ private:
     InstallTab installTab;
     juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
     juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
+    juce::TooltipWindow tooltips { this, 500 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsDialog)
 };

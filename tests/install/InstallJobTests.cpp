@@ -30,7 +30,9 @@ TEST_F (InstallJobTest, InstallPlacesFilesAndWritesTheHistoryAsSent)
     EXPECT_EQ (Session::readHistoryItemId (wrenHistory), "VELTA-WREN");
     EXPECT_TRUE (logText().contains ("History file c:\\VST3\\VELTA_WREN.orv saved"));
 
-    EXPECT_EQ (cacheChanges, lines ({ "+c:\\VST3\\VELTA_WREN.S2S" }));
+    // the descriptor for the product cache, and the plug-in binary with its archive's size for
+    // the check after the job
+    EXPECT_EQ (cacheChanges, lines ({ "+c:\\VST3\\VELTA_WREN.S2S", "=10 c:\\VST3\\Wren.vst3/Contents/x64/Wren.vst3" }));
 
     // MAGIC comes from the upper-case ".XML" only
     EXPECT_EQ (session->getMagicByName()["Wren"], "WrN1");

@@ -101,12 +101,12 @@ TEST_F (SettingsFileTest, WritesTheXmlLayoutWithEveryKeyInOrder)
         "MAINWINDOWWIDTH", "MAINWINDOWHEIGHT", "FULLSCREEN", "ENGINETYPE", "LEGACYMODE", "X86ENABLED",
         "USEHT", "TRASH", "OPTPURCHASEDVIEW", "VELIBSETUPS", "STATUS", "CHUNKSIZE", "CHUNKDESCRIPTOR",
         "UUID", "SEARCHTERM", "FORMAT", "JXFORMAT", "OPTIONS", "CHECKPOS", "MAPFILTERS", "CACHE",
-        "SCANNERTHREADPRIORITY", "SCANNERSTORAGEALLOCATION", "PLUGINPATH", "STAGEAREAPATH",
+        "SCANNERTHREADPRIORITY", "SCANNERSTORAGEALLOCATION", "INTERFACESCALE", "PLUGINPATH", "STAGEAREAPATH",
         "VST2X86PLUGINPATH", "VST2X64PLUGINPATH", "VST3X86PLUGINPATH", "VST3X64PLUGINPATH",
         "AAXX86PLUGINPATH", "AAXX64PLUGINPATH", "SYSTEM32PATH", "SYSTEM64PATH", "S4REPOSITORYPATH",
         "AAXPRESETSPATH", "TAVLINSWSETTINGSPATH", "TAVLINSPHERESWSETTINGSPATH" };
 
-    // No RESERVEDn and no IGNOREPRIMARYPROVIDER when they hold nothing.
+    // No RESERVEDn, no IGNOREPRIMARYPROVIDER and no BRIDGESYNC when they hold nothing.
     EXPECT_EQ (elementNames(), expected);
 }
 
@@ -130,6 +130,34 @@ TEST_F (SettingsFileTest, ReadsBooleansIntegersAndTheOlderEngineKey)
         EXPECT_EQ (b.logFile, c.logFile) << c.settings;
         EXPECT_EQ (logOpened, c.logFile) << c.settings;
         EXPECT_EQ (b.engineType, c.engineType) << c.settings;
+    }
+}
+
+TEST_F (SettingsFileTest, TheBridgeSyncAndTheInterfaceScaleKeepOnlyValuesTheyKnow)
+{
+    struct Case { const char* settings; int bridgeSync; int interfaceScale; };
+    const Case cases[] = {
+        { "",                                                       -1, 0 },
+        { "<BRIDGESYNC>0</BRIDGESYNC><INTERFACESCALE>150</INTERFACESCALE>", 0, 150 },
+        { "<BRIDGESYNC>1</BRIDGESYNC><INTERFACESCALE>200</INTERFACESCALE>", 1, 200 },
+        { "<BRIDGESYNC>7</BRIDGESYNC><INTERFACESCALE>175</INTERFACESCALE>", -1, 0 },
+        { "<BRIDGESYNC>-4</BRIDGESYNC><INTERFACESCALE>-100</INTERFACESCALE>", -1, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        file.replaceWithText ("<ORVELANT><SETTINGS>" + String (c.settings) + "</SETTINGS></ORVELANT>");
+        SettingsBlock b;
+        SettingsFile::load (b, file);
+        EXPECT_EQ (b.bridgeSync, c.bridgeSync) << c.settings;
+        EXPECT_EQ (b.interfaceScale, c.interfaceScale) << c.settings;
+
+        // and they come back as they were
+        ASSERT_TRUE (SettingsFile::save (b, file));
+        SettingsBlock again;
+        SettingsFile::load (again, file);
+        EXPECT_EQ (again.bridgeSync, c.bridgeSync) << c.settings;
+        EXPECT_EQ (again.interfaceScale, c.interfaceScale) << c.settings;
     }
 }
 

@@ -344,7 +344,7 @@ TEST_F (UpdatesViewTest, InstalledProductsUpdatesAndUpdateAll)
     EXPECT_FALSE (WinePaths::toHost (raven.upToLastOccurrenceOf (".", false, false) + ".S2S").exists());
     EXPECT_FALSE (controller->getScanner().getProductFiles().contains (raven.upToLastOccurrenceOf (".", false, false) + ".S2S", true));
     EXPECT_NE (strip ("Concert Harp S3"), nullptr);
-    EXPECT_EQ (dialogs.shown.size(), 2) << "the confirmations only";
+    EXPECT_EQ (dialogs.shown.size(), 2) << "the confirmations only: " << dialogs.messages().joinIntoString ("\n---\n");
 }
 
 //==============================================================================

@@ -33,13 +33,28 @@ namespace
         return m;
     }
 
-    /** A plug-in binary: a header, the patterns spread through filler bytes above 0x7f (so no
-        pattern can appear by chance) and a closing version text. */
+    /** A plug-in binary: a header (a PE header for a plug-in), the patterns spread through
+        filler bytes above 0x7f (so no pattern can appear by chance) and a closing version text. */
     MemoryBlock binary (const String& title, const std::vector<MemoryBlock>& patterns, int fillerSize = 6000)
     {
         Random random (title.hashCode64());
         MemoryOutputStream out;
         out.write ("MZ", 2);
+
+        // A plug-in is a Windows image of its word size, as the hosts (and the check after a
+        // job) read it: the "MZ" header points at a PE header with the machine type.
+        if (title.contains ("VST") || title.contains ("AAX"))
+        {
+            const bool x86 = title.contains ("x86") && ! title.contains ("x86_64");
+
+            while (out.getPosition() < 0x3c)
+                out.writeByte (0);
+
+            out.writeInt (0x40);
+            out.write ("PE\0\0", 4);
+            out.writeShort ((short) (x86 ? 0x014c : 0x8664));
+        }
+
         out.writeString ("Brenholt Audio binary - " + title);
 
         auto fill = [&] (int n)

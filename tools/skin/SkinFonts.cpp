@@ -70,9 +70,9 @@ const std::vector<SkinWriter::FontStyle>& SkinWriter::getFontStyles()
     return styles;
 }
 
-juce::String SkinWriter::writeFont (const juce::File& fontFile, const FontStyle& style, const juce::File& folder)
+juce::String SkinWriter::writeFont (const juce::File& fontFile, const FontStyle& style, const juce::File& folder, int scale)
 {
-    SkinTypeface face (fontFile, style.size);
+    SkinTypeface face (fontFile, style.size * scale);
 
     if (! face.isValid())
         return face.getError();
@@ -109,7 +109,8 @@ juce::String SkinWriter::writeFont (const juce::File& fontFile, const FontStyle&
                 }
     }
 
-    auto baseName = juce::File::createFileWithoutCheckingPath (style.fileName).getFileNameWithoutExtension();
+    const auto fileName = scaledName (style.fileName, scale);
+    auto baseName = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
     auto pageName = baseName + "_0.png";
     auto pageError = writePng (page, folder.getChildFile (pageName));
 
@@ -119,7 +120,7 @@ juce::String SkinWriter::writeFont (const juce::File& fontFile, const FontStyle&
     auto ascent = face.getAscent();
     juce::String xml;
     xml << "<?xml version=\"1.0\"?>\n<font>\n"
-        << "  <info" << attribute ("face", face.getFamilyName()) << attribute ("size", style.size)
+        << "  <info" << attribute ("face", face.getFamilyName()) << attribute ("size", style.size * scale)
         << attribute ("bold", 0) << attribute ("italic", 0) << attribute ("charset", "")
         << attribute ("unicode", 1) << attribute ("stretchH", 100) << attribute ("smooth", 1)
         << attribute ("aa", 1) << attribute ("padding", "0,0,0,0") << attribute ("spacing", "1,1")
@@ -154,7 +155,7 @@ juce::String SkinWriter::writeFont (const juce::File& fontFile, const FontStyle&
     xml << "  <kernings" << attribute ("count", kernings.size()) << ">\n"
         << kernings.joinIntoString ({}) << "  </kernings>\n</font>\n";
 
-    auto target = folder.getChildFile (style.fileName);
+    auto target = folder.getChildFile (fileName);
 
     if (! target.replaceWithText (xml, false, false, "\n"))
         return "Could not write " + target.getFullPathName();

@@ -36,15 +36,21 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    auto error = SkinWriter::writeImages (fontFile, folder);
+    // The images and fonts the layout is made of, then the set high-density screens draw.
+    juce::String error;
 
     // The window's own icon (the title bar and the window manager's task list), from the skin.
-    if (error.isEmpty())
-        error = SkinWriter::writeIcon (folder.getChildFile ("window_icon.png"), 64);
+    error = SkinWriter::writeIcon (folder.getChildFile ("window_icon.png"), 64);
 
-    for (auto& style : SkinWriter::getFontStyles())
+    for (int scale : { 1, 2 })
+    {
         if (error.isEmpty())
-            error = SkinWriter::writeFont (fontFile, style, folder);
+            error = SkinWriter::writeImages (fontFile, folder, scale);
+
+        for (auto& style : SkinWriter::getFontStyles())
+            if (error.isEmpty())
+                error = SkinWriter::writeFont (fontFile, style, folder, scale);
+    }
 
     if (error.isEmpty() && argc == 4)
     {

@@ -18,6 +18,26 @@ namespace
         return Image (Image::ARGB, width, height, true, juce::SoftwareImageType());
     }
 
+    /** Draws the images at one scale: sizes and positions are given at 1x, the pixels are
+        scale times as many each way, and the captions are rasterised at the scaled size so that
+        they stay as crisp as at 1x. */
+    struct Canvas
+    {
+        int scale = 1;
+
+        Image make (int width, int height) const        { return makeImage (width * scale, height * scale); }
+        Rectangle<int> area (Rectangle<int> r) const    { return r * scale; }
+        int at (int v) const                            { return v * scale; }
+
+        /** A graphics context that draws in 1x coordinates. */
+        std::unique_ptr<Graphics> draw (Image& image) const
+        {
+            auto g = std::make_unique<Graphics> (image);
+            g->addTransform (juce::AffineTransform::scale ((float) scale));
+            return g;
+        }
+    };
+
     //==============================================================================
     // Icons, drawn into a square area in one colour.
     void drawHouse (Graphics& g, Rectangle<float> r, Colour c)
@@ -120,51 +140,60 @@ namespace
     // A view tab: a small icon followed by its caption, 15 pixels high, so that the row of
     // tabs at the top of the header (y 3) ends above the vendor label (y 18) whatever the
     // window's width and the label's length. The selected tab sits on a panel with an accent line.
-    Image drawTab (const SkinTypeface& caption, const juce::String& name,
+    Image drawTab (const Canvas& canvas, const SkinTypeface& measure, const SkinTypeface& caption, const juce::String& name,
                    void (*icon) (Graphics&, Rectangle<float>, Colour), bool selected)
     {
         const int height = 15, iconX = 5, textX = 21;
-        auto width = textX + caption.getTextWidth (name) + 7;
-        auto image = makeImage (width, height);
+        auto width = textX + measure.getTextWidth (name) + 7;
+        auto image = canvas.make (width, height);
 
         {
-            Graphics g (image);
+            auto g = canvas.draw (image);
 
             if (selected)
             {
-                g.setColour (panelGrey);
-                g.fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 3.0f);
-                g.setColour (accent);
-                g.fillRect (3, height - 2, width - 6, 2);
+                g->setColour (panelGrey);
+                g->fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 3.0f);
+                g->setColour (accent);
+                g->fillRect (3, height - 2, width - 6, 2);
             }
 
-            icon (g, Rectangle<float> ((float) iconX, 2.0f, 11.0f, 11.0f), selected ? text : grey);
+            icon (*g, Rectangle<float> ((float) iconX, 2.0f, 11.0f, 11.0f), selected ? text : grey);
         }
 
-        caption.drawTextCentred (image, name, { textX, 0, width - textX - 5, height - 2 }, selected ? text : grey);
+        caption.drawTextCentred (image, name, canvas.area ({ textX, 0, width - textX - 5, height - 2 }), selected ? text : grey);
         return image;
     }
 
     // An action button: a rounded face with a centred caption.
-    Image drawButton (const SkinTypeface& caption, const juce::String& name, Colour face)
+    Image drawButton (const Canvas& canvas, const SkinTypeface& caption, const juce::String& name, Colour face)
     {
-        auto image = makeImage (110, 26);
+        auto image = canvas.make (110, 26);
 
         {
-            Graphics g (image);
+            auto g = canvas.draw (image);
             auto r = Rectangle<float> (0.0f, 0.0f, 110.0f, 26.0f).reduced (0.5f);
-            g.setColour (face);
-            g.fillRoundedRectangle (r, 6.0f);
-            g.setColour (grey);
-            g.drawRoundedRectangle (r, 6.0f, 1.0f);
+            g->setColour (face);
+            g->fillRoundedRectangle (r, 6.0f);
+            g->setColour (grey);
+            g->drawRoundedRectangle (r, 6.0f, 1.0f);
         }
 
-        caption.drawTextCentred (image, name, { 0, 0, 110, 26 }, Colour (0, 0, 0));
+        caption.drawTextCentred (image, name, canvas.area ({ 0, 0, 110, 26 }), Colour (0, 0, 0));
         return image;
     }
 }
 
 //==============================================================================
+juce::String SkinWriter::scaledName (const juce::String& fileName, int scale)
+{
+    if (scale <= 1)
+        return fileName;
+
+    return fileName.upToLastOccurrenceOf (".", false, false) + "@" + juce::String (scale) + "x"
+           + fileName.fromLastOccurrenceOf (".", true, false);
+}
+
 const juce::StringArray& SkinWriter::getImageNames()
 {
     static const juce::StringArray names
@@ -213,9 +242,11 @@ juce::String SkinWriter::writeIcon (const juce::File& file, int size)
     return writePng (image, file);
 }
 
-juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::File& folder)
+juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::File& folder, int scale)
 {
-    SkinTypeface caption (fontFile, 13), logoFace (fontFile, 22), small (fontFile, 11);
+    const Canvas canvas { scale };
+    SkinTypeface caption (fontFile, 13 * scale), logoFace (fontFile, 22 * scale), small (fontFile, 11 * scale),
+                 smallMeasure (fontFile, 11);
 
     if (! caption.isValid())
         return caption.getError();
@@ -225,73 +256,73 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
     // The header: the logo area (x 40 to 240) on white, with a light line along the bottom;
     // header_loop.png repeats its right edge across the window.
     {
-        auto header = makeImage (240, 60);
+        auto header = canvas.make (240, 60);
         {
-            Graphics g (header);
-            g.fillAll (white);
-            g.setColour (lightGrey);
-            g.fillRect (0, 59, 240, 1);
+            auto g = canvas.draw (header);
+            g->fillAll (white);
+            g->setColour (lightGrey);
+            g->fillRect (0, 59, 240, 1);
 
-            g.setColour (accent);
-            g.fillRoundedRectangle (Rectangle<float> (44.0f, 16.0f, 28.0f, 28.0f), 6.0f);
-            g.setColour (white);
-            g.fillEllipse (Rectangle<float> (51.0f, 23.0f, 14.0f, 14.0f));
-            g.setColour (accent);
-            g.fillEllipse (Rectangle<float> (55.0f, 27.0f, 6.0f, 6.0f));
+            g->setColour (accent);
+            g->fillRoundedRectangle (Rectangle<float> (44.0f, 16.0f, 28.0f, 28.0f), 6.0f);
+            g->setColour (white);
+            g->fillEllipse (Rectangle<float> (51.0f, 23.0f, 14.0f, 14.0f));
+            g->setColour (accent);
+            g->fillEllipse (Rectangle<float> (55.0f, 27.0f, 6.0f, 6.0f));
         }
-        logoFace.drawText (header, "Orvelant", 80, 38, Colour (64, 64, 64));
+        logoFace.drawText (header, "Orvelant", canvas.at (80), canvas.at (38), Colour (64, 64, 64));
         images["header.png"] = header;
 
-        auto loop = makeImage (8, 60);
+        auto loop = canvas.make (8, 60);
         {
-            Graphics g (loop);
-            g.fillAll (white);
-            g.setColour (lightGrey);
-            g.fillRect (0, 59, 8, 1);
+            auto g = canvas.draw (loop);
+            g->fillAll (white);
+            g->setColour (lightGrey);
+            g->fillRect (0, 59, 8, 1);
         }
         images["header_loop.png"] = loop;
     }
 
-    images["home.png"]         = drawTab (small, "Home", drawHouse, false);
-    images["home_on.png"]      = drawTab (small, "Home", drawHouse, true);
-    images["purchased.png"]    = drawTab (small, "Purchased", drawBag, false);
-    images["purchased_on.png"] = drawTab (small, "Purchased", drawBag, true);
-    images["search.png"]       = drawTab (small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, false);
-    images["search_on.png"]    = drawTab (small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, true);
-    images["updates.png"]      = drawTab (small, "Updates", drawArrows, false);
-    images["updates_on.png"]   = drawTab (small, "Updates", drawArrows, true);
+    images["home.png"]         = drawTab (canvas, smallMeasure, small, "Home", drawHouse, false);
+    images["home_on.png"]      = drawTab (canvas, smallMeasure, small, "Home", drawHouse, true);
+    images["purchased.png"]    = drawTab (canvas, smallMeasure, small, "Purchased", drawBag, false);
+    images["purchased_on.png"] = drawTab (canvas, smallMeasure, small, "Purchased", drawBag, true);
+    images["search.png"]       = drawTab (canvas, smallMeasure, small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, false);
+    images["search_on.png"]    = drawTab (canvas, smallMeasure, small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, true);
+    images["updates.png"]      = drawTab (canvas, smallMeasure, small, "Updates", drawArrows, false);
+    images["updates_on.png"]   = drawTab (canvas, smallMeasure, small, "Updates", drawArrows, true);
 
-    images["install.png"]     = drawButton (caption, "Install", lightBlue);
-    images["update.png"]      = drawButton (caption, "Update", lightBlue);
-    images["install_all.png"] = drawButton (caption, "Install all", lightBlue);
-    images["update_all.png"]  = drawButton (caption, "Update all", lightBlue);
-    images["stop.png"]        = drawButton (caption, "Stop", lightGrey);
-    images["waiting.png"]     = drawButton (caption, "Waiting", panelGrey);
-    images["downgrade.png"]   = drawButton (caption, "Downgrade", lightGrey);
-    images["uninstall.png"]   = drawButton (caption, "Uninstall", lightGrey);
-    images["goto.png"]        = drawButton (caption, "Web page", lightGrey);
-    images["more.png"]        = drawButton (caption, "Details", lightBlue);
+    images["install.png"]     = drawButton (canvas, caption, "Install", lightBlue);
+    images["update.png"]      = drawButton (canvas, caption, "Update", lightBlue);
+    images["install_all.png"] = drawButton (canvas, caption, "Install all", lightBlue);
+    images["update_all.png"]  = drawButton (canvas, caption, "Update all", lightBlue);
+    images["stop.png"]        = drawButton (canvas, caption, "Stop", lightGrey);
+    images["waiting.png"]     = drawButton (canvas, caption, "Waiting", panelGrey);
+    images["downgrade.png"]   = drawButton (canvas, caption, "Downgrade", lightGrey);
+    images["uninstall.png"]   = drawButton (canvas, caption, "Uninstall", lightGrey);
+    images["goto.png"]        = drawButton (canvas, caption, "Web page", lightGrey);
+    images["more.png"]        = drawButton (canvas, caption, "Details", lightBlue);
 
     {
-        auto info = makeImage (22, 22);
+        auto info = canvas.make (22, 22);
         {
-            Graphics g (info);
-            g.setColour (green);
-            g.fillEllipse (Rectangle<float> (0.5f, 0.5f, 21.0f, 21.0f));
-            g.setColour (white);
-            g.fillEllipse (Rectangle<float> (9.5f, 4.0f, 3.0f, 3.0f));
-            g.fillRoundedRectangle (Rectangle<float> (9.5f, 8.5f, 3.0f, 9.5f), 1.0f);
+            auto g = canvas.draw (info);
+            g->setColour (green);
+            g->fillEllipse (Rectangle<float> (0.5f, 0.5f, 21.0f, 21.0f));
+            g->setColour (white);
+            g->fillEllipse (Rectangle<float> (9.5f, 4.0f, 3.0f, 3.0f));
+            g->fillRoundedRectangle (Rectangle<float> (9.5f, 8.5f, 3.0f, 9.5f), 1.0f);
         }
         images["info_green.png"] = info;
     }
 
     {
-        auto settings = makeImage (26, 26);
-        { Graphics g (settings); drawGear (g, Rectangle<float> (1.0f, 1.0f, 24.0f, 24.0f), grey); }
+        auto settings = canvas.make (26, 26);
+        { auto g = canvas.draw (settings); drawGear (*g, Rectangle<float> (1.0f, 1.0f, 24.0f, 24.0f), grey); }
         images["settings.png"] = settings;
 
-        auto purge = makeImage (26, 26);
-        { Graphics g (purge); drawTrash (g, Rectangle<float> (2.0f, 2.0f, 22.0f, 22.0f), grey); }
+        auto purge = canvas.make (26, 26);
+        { auto g = canvas.draw (purge); drawTrash (*g, Rectangle<float> (2.0f, 2.0f, 22.0f, 22.0f), grey); }
         images["purge.png"] = purge;
     }
 
@@ -299,45 +330,45 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
     // (the last 27 to 5 pixels); the editor covers the middle from x 35, y 5, 20 high.
     {
         const int w = 300, h = 30;
-        auto box = makeImage (w, h);
+        auto box = canvas.make (w, h);
         {
-            Graphics g (box);
+            auto g = canvas.draw (box);
             auto r = Rectangle<float> (0.0f, 0.0f, (float) w, (float) h).reduced (0.5f);
-            g.setColour (panelGrey);
-            g.fillRoundedRectangle (r, 14.5f);
-            g.setColour (lightGrey);
-            g.drawRoundedRectangle (r, 14.5f, 1.0f);
+            g->setColour (panelGrey);
+            g->fillRoundedRectangle (r, 14.5f);
+            g->setColour (lightGrey);
+            g->drawRoundedRectangle (r, 14.5f, 1.0f);
 
-            drawMagnifier (g, Rectangle<float> (13.0f, 7.0f, 16.0f, 16.0f), grey, 1.8f);
+            drawMagnifier (*g, Rectangle<float> (13.0f, 7.0f, 16.0f, 16.0f), grey, 1.8f);
 
             auto cx = (float) w - 16.0f, cy = (float) h * 0.5f;
-            g.setColour (grey);
-            g.drawLine (cx - 4.5f, cy - 4.5f, cx + 4.5f, cy + 4.5f, 1.8f);
-            g.drawLine (cx - 4.5f, cy + 4.5f, cx + 4.5f, cy - 4.5f, 1.8f);
+            g->setColour (grey);
+            g->drawLine (cx - 4.5f, cy - 4.5f, cx + 4.5f, cy + 4.5f, 1.8f);
+            g->drawLine (cx - 4.5f, cy + 4.5f, cx + 4.5f, cy - 4.5f, 1.8f);
         }
         images["search_box.png"] = box;
     }
 
     {
-        auto line = makeImage (4, 1);
+        auto line = canvas.make (4, 1);
         line.clear (line.getBounds(), lightGrey);
         images["line_loop.png"] = line;
     }
 
     {
-        auto message = makeImage (360, 70);
+        auto message = canvas.make (360, 70);
         {
-            Graphics g (message);
-            auto r = message.getBounds().toFloat().reduced (0.5f);
-            g.setColour (white);
-            g.fillRoundedRectangle (r, 6.0f);
-            g.setColour (grey);
-            g.drawRoundedRectangle (r, 6.0f, 1.0f);
-            g.setColour (green);
-            g.fillEllipse (Rectangle<float> (14.0f, 24.0f, 22.0f, 22.0f));
+            auto g = canvas.draw (message);
+            auto r = Rectangle<float> (0.0f, 0.0f, 360.0f, 70.0f).reduced (0.5f);
+            g->setColour (white);
+            g->fillRoundedRectangle (r, 6.0f);
+            g->setColour (grey);
+            g->drawRoundedRectangle (r, 6.0f, 1.0f);
+            g->setColour (green);
+            g->fillEllipse (Rectangle<float> (14.0f, 24.0f, 22.0f, 22.0f));
         }
-        caption.drawText (message, "The helper tool is working.", 50, 30, Colour (0, 0, 0));
-        small.drawText (message, "Please keep this window open until it has finished.", 50, 50, grey);
+        caption.drawText (message, "The helper tool is working.", canvas.at (50), canvas.at (30), Colour (0, 0, 0));
+        small.drawText (message, "Please keep this window open until it has finished.", canvas.at (50), canvas.at (50), grey);
         images["HelperToolMessage.png"] = message;
     }
 
@@ -348,7 +379,7 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
         if (found == images.end())
             return "No drawing for " + name;
 
-        auto error = writePng (found->second, folder.getChildFile (name));
+        auto error = writePng (found->second, folder.getChildFile (scaledName (name, scale)));
 
         if (error.isNotEmpty())
             return error;

@@ -24,12 +24,18 @@ namespace SkinWriter
     /** The file names of every skin image. */
     const juce::StringArray& getImageNames();
 
-    /** Writes a BMFont XML description and its page images. Returns an error text, or an empty
-        string on success. */
-    juce::String writeFont (const juce::File& fontFile, const FontStyle& style, const juce::File& folder);
+    /** Writes a BMFont XML description and its page images, at a scale (2 for the fonts that
+        high-density screens draw text with: "Verdana 13 T90@2x.fnt", drawn at twice the size).
+        Returns an error text, or an empty string on success. */
+    juce::String writeFont (const juce::File& fontFile, const FontStyle& style, const juce::File& folder, int scale = 1);
 
-    /** Draws and writes every skin image. Returns an error text, or an empty string. */
-    juce::String writeImages (const juce::File& fontFile, const juce::File& folder);
+    /** Draws and writes every skin image at a scale: 1 for the images the layout is made of,
+        2 for the set that high-density screens draw in their place ("header@2x.png", twice as
+        many pixels each way). Returns an error text, or an empty string. */
+    juce::String writeImages (const juce::File& fontFile, const juce::File& folder, int scale = 1);
+
+    /** The file name of an image or font at a scale: "header.png" at 2 is "header@2x.png". */
+    juce::String scaledName (const juce::String& fileName, int scale);
 
     /** Draws the program's icon (the header's logo, on its own) as a square PNG of that size,
         for the desktop's menu. Returns an error text, or an empty string. */
