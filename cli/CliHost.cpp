@@ -134,6 +134,19 @@ void CliHost::showMessage (const juce::String& text)
     terminal.printError ("orvelant-cli: " + text.trim());
 }
 
+void CliHost::jobCompleted (JobStarter&, int)
+{
+    // Placed plug-in binaries a host may not load: said, without failing the job.
+    auto problems = installCheckProblems;
+    installCheckProblems.clear();
+
+    for (auto& problem : problems)
+    {
+        log ("Installed file check: " + problem);
+        terminal.printError ("orvelant-cli: installed, but a host may not load it: " + problem);
+    }
+}
+
 int CliHost::answerJobMessage (const juce::String& text)
 {
     auto message = JobMessage::fromText (text);

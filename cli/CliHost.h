@@ -73,6 +73,7 @@ public:
     void removeJobStarter (JobStarter& starter) override { starters.removeAllInstancesOf (&starter); }
     JobQueue& getJobQueue() noexcept override           { return jobQueue; }
     void jobEnded (JobStarter& starter, bool purchasedInstall) override;
+    void jobCompleted (JobStarter& starter, int jobType) override;
 
 private:
     void actionListenerCallback (const juce::String& line) override;
