@@ -7,6 +7,7 @@
 #include "ui/LineSeparator.h"
 #include "ui/UpdateAllStrip.h"
 #include "ui/UpdatesProductStrip.h"
+#include "install/HistoryFile.h"
 
 void Orvelant::refreshUpdatesView()
 {
@@ -21,6 +22,7 @@ void Orvelant::refreshUpdatesView()
 
 void Orvelant::buildUpdatesView()
 {
+    HistoryFile::ReadSnapshot histories;   // one reading of each history file for the whole build
     classifyUpdates();
     buildUpdatesStrips();
 }
@@ -31,6 +33,7 @@ void Orvelant::buildUpdatesStrips()
     setCommonWidth (updatesView, 0);
     auto& lists = updatesLists;
     UpdatesProductStrip::CategoryIndex categories (getSession());
+    HistoryFile::ReadSnapshot histories;
     FormatChoices::DiskSnapshot disk;
 
     auto add = [this] (OrvelantStrip* strip, StripKind kind) { addStrip (updatesView, strip, kind); };

@@ -20,15 +20,40 @@ juce::var HistoryFile::load (const juce::String& historyPath)
     return parsed;
 }
 
+namespace
+{
+    thread_local HistoryFile::ReadSnapshot* currentSnapshot = nullptr;
+}
+
+// A snapshot made inside another leaves the outer one in charge: one reading for the whole build.
+HistoryFile::ReadSnapshot::ReadSnapshot() : previous (currentSnapshot)    { if (previous == nullptr) currentSnapshot = this; }
+HistoryFile::ReadSnapshot::~ReadSnapshot()                                 { if (previous == nullptr) currentSnapshot = nullptr; }
+
 juce::String HistoryFile::readReleaseId (const juce::String& historyPath)
 {
-    auto history = load (historyPath);
+    auto read = [&historyPath]
+    {
+        auto history = load (historyPath);
 
-    if (auto* items = history.getProperty ("detail", {}).getProperty ("items", {}).getArray())
-        if (! items->isEmpty())
-            return items->getFirst().getProperty ("releaseId", {}).toString();
+        if (auto* items = history.getProperty ("detail", {}).getProperty ("items", {}).getArray())
+            if (! items->isEmpty())
+                return items->getFirst().getProperty ("releaseId", {}).toString();
 
-    return {};
+        return juce::String();
+    };
+
+    if (currentSnapshot == nullptr)
+        return read();
+
+    auto key = historyPath.toStdString();
+    auto found = currentSnapshot->releaseIds.find (key);
+
+    if (found != currentSnapshot->releaseIds.end())
+        return found->second;
+
+    auto releaseId = read();
+    currentSnapshot->releaseIds.emplace (std::move (key), releaseId);
+    return releaseId;
 }
 
 juce::String HistoryFile::readItemId (const juce::String& historyPath)

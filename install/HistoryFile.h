@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <unordered_map>
+
 /**
     The history file: one per installed product, named after its target master id with the
     extension ".orv", holding the history object of the answer that was installed as one line
@@ -38,6 +41,24 @@ public:
 
     /** The folder part of a path, up to and without its last separator. */
     static juce::String folderOf (const juce::String& path);
+
+    /** While one exists, readReleaseId on the thread that made it reads each history file once
+        and remembers the answer: a view classifies and builds its strips from one reading of
+        the disk instead of one per use. Made around a view's build; a job's own thread never
+        sees it. One made while another exists changes nothing. */
+    class ReadSnapshot
+    {
+    public:
+        ReadSnapshot();
+        ~ReadSnapshot();
+
+    private:
+        ReadSnapshot* previous;
+        std::unordered_map<std::string, juce::String> releaseIds;
+        friend class HistoryFile;
+
+        JUCE_DECLARE_NON_COPYABLE (ReadSnapshot)
+    };
 
 private:
     HistoryFile() = delete;

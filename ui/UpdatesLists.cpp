@@ -28,6 +28,7 @@ void UpdatesLists::classify (const juce::OwnedArray<InstalledProduct>& products,
                              const juce::StringArray& purchasedMasterIds, juce::Time now)
 {
     clear();
+    HistoryFile::ReadSnapshot histories;
 
     // Every product without a history looks for it in the same few folders: each is listed once.
     FolderIndex folders;

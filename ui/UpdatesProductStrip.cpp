@@ -161,14 +161,17 @@ void UpdatesProductStrip::updateDescription()
     }
     else
     {
-        descriptionLines = wrapLines (release->releaseLongDesc, font (Orvelant::lightFont), descriptionWidth);
+        // Folded, two lines show and a third tells that there is more: the rest is wrapped
+        // when "More" opens it.
+        descriptionLines = wrapLines (release->releaseLongDesc, font (Orvelant::lightFont), descriptionWidth,
+                                      expanded ? 0 : 3);
         sizeText = juce::String::formatted ("%.0f MB", (double) release->releaseSize);
     }
 
     moreButton.setVisible (! expanded && descriptionLines.size() > 2);
 }
 
-juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, const juce::BitmapFont* f, int width)
+juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, const juce::BitmapFont* f, int width, int maxLines)
 {
     juce::StringArray lines;
     juce::String line;
@@ -187,6 +190,9 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
         {
             lines.add (line);
             line = word;
+
+            if (maxLines > 0 && lines.size() >= maxLines)
+                return lines;
         }
         else
         {
@@ -364,6 +370,7 @@ void UpdatesProductStrip::buttonClicked (juce::Button* button)
     {
         moreButton.setVisible (false);
         expanded = true;
+        updateDescription();
         relayoutView();
     }
 }

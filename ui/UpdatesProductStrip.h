@@ -107,8 +107,9 @@ public:
     int getPreferredHeight() const override;
 
     /** Wraps text at its spaces into lines no wider than maxWidth in the font (a word wider than
-        that stays whole on a line of its own). */
-    static juce::StringArray wrapLines (const juce::String& text, const juce::BitmapFont* font, int maxWidth);
+        that stays whole on a line of its own); the first maxLines lines only, when it is above 0. */
+    static juce::StringArray wrapLines (const juce::String& text, const juce::BitmapFont* font, int maxWidth,
+                                        int maxLines = 0);
 
     static constexpr int maxWidth = 1016;
     static constexpr int descriptionWidth = 500;
