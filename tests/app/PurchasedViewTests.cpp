@@ -307,7 +307,7 @@ TEST_F (PurchasedViewTest, InstallQueueDequeueAndTheBarThroughTheStrips)
     EXPECT_EQ (brass.getJobState(), JobStarter::idle);
     EXPECT_EQ (controller().getJobQueue().size(), 1);
 
-    // the bar moves with "Part 1.2 - A of B MB" while the engine's 6 MiB binary comes in, and
+    // the bar moves with "Engine 2.3.1 - A of B MB" while the engine's 6 MiB binary comes in, and
     // once a second of it has come, the speed and the time left follow, in the strip and the
     // status bar
     const std::regex megabytes ("[A-Za-z][^-]* [0-9][0-9.]* - [0-9]+ of [1-9][0-9]* MB( - .*)?");
