@@ -1,5 +1,10 @@
 #include "app/OrvelantApplication.h"
+#include "app/FontPreload.h"
+#include "app/Orvelant.h"
 #include "platform/DisplayConnection.h"
+#include "platform/KnownFolders.h"
+#include "platform/WinePaths.h"
+#include "settings/AppFolders.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +53,17 @@ int main (int argc, char* argv[])
     {
         std::fprintf (stderr, "%s\n", problem.c_str());
         return 1;
+    }
+
+    // The fonts are read while the toolkit connects to the display and opens the window.
+    {
+        auto skinFolder = AppFolders::findSkinFolder (KnownFolders::getProgramFolder());
+        juce::Array<juce::File> fontFiles;
+
+        for (auto& name : Orvelant::fontFileNames)
+            fontFiles.add (WinePaths::toHost (skinFolder + name));
+
+        FontPreload::start (fontFiles);
     }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

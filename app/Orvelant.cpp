@@ -59,19 +59,26 @@ void Orvelant::construct (const juce::String& programFolder)
     lookAndFeel = std::make_unique<OrvelantLookAndFeel>();
     searchLookAndFeel = std::make_unique<OrvelantLookAndFeelSearch>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    loadFonts();
+
+    // The fonts are read on threads of their own while the settings and the registry are read
+    // here; nothing draws or measures text before they are in.
+    {
+        auto fontLoading = startLoadingFonts();
+
+        loadSettings();
+        serverList.loadServerList (settings.serversFile);
+        serverChoice = std::make_unique<ServerChoice> (settings, serverList);
+        session->setServerAddress (serverChoice->getEffectiveAddress());
+
+        log ("Volume ID: " + session->getComputerIdentification());
+
+        scanner->setScanMask (settings.searchMask);
+        scanner->addStartupSearchPaths();
+        finishLoadingFonts (fontLoading);
+    }
+
     lookAndFeel->setLabelFont (getLoadedFont (textFont));
     searchLookAndFeel->setLabelFont (getLoadedFont (textFont));
-
-    loadSettings();
-    serverList.loadServerList (settings.serversFile);
-    serverChoice = std::make_unique<ServerChoice> (settings, serverList);
-    session->setServerAddress (serverChoice->getEffectiveAddress());
-
-    log ("Volume ID: " + session->getComputerIdentification());
-
-    scanner->setScanMask (settings.searchMask);
-    scanner->addStartupSearchPaths();
     AppFolders::checkStageArea (settings, [this] (const juce::String& warning) { showMessage (warning); });
 
     // No job of ours runs yet: a job that never ended is undone and what it left in the stage
@@ -215,22 +222,54 @@ bool Orvelant::saveSettings()
                                LogCallback (&Orvelant::logCallback, this));
 }
 
-void Orvelant::loadFonts()
+std::vector<FontPreload::Pending> Orvelant::startLoadingFonts()
+{
+    std::vector<FontPreload::Pending> loading;
+
+    for (auto& name : fontFileNames)
+    {
+        auto file = WinePaths::toHost (settings.skinFolder + name);
+        auto pending = FontPreload::take (file);
+
+        // Not read since the program started: read now, on a thread of its own, and logged
+        // straight away (the log is safe from any thread).
+        if (pending.font == nullptr)
+        {
+            pending.font = std::make_unique<juce::BitmapFont>();
+            pending.font->setLogCallback (LogCallback (&Orvelant::logCallback, this));
+            pending.loaded = std::async (std::launch::async, [font = pending.font.get(), file]
+            {
+                return file.existsAsFile() && font->load (file) && font->getNumGlyphs() > 0;
+            });
+        }
+
+        loading.push_back (std::move (pending));
+    }
+
+    return loading;
+}
+
+void Orvelant::finishLoadingFonts (std::vector<FontPreload::Pending>& loading)
 {
     // Every font that exists is loaded; text whose font is missing falls back to the system font,
     // and the flag says whether the whole set is there.
     fontsLoaded = true;
 
-    for (int i = 0; i < fontFileNames.size(); ++i)
+    for (size_t i = 0; i < loading.size(); ++i)
     {
-        fonts[i].setLogCallback (LogCallback (&Orvelant::logCallback, this));
-        auto file = WinePaths::toHost (settings.skinFolder + fontFileNames[i]);
-        const auto loaded = file.existsAsFile() && fonts[i].load (file) && fonts[i].getNumGlyphs() > 0;
+        auto& pending = loading[i];
+        const auto loaded = pending.loaded.get();
+
+        if (pending.problems != nullptr)
+            for (auto& problem : *pending.problems)
+                log (problem);
 
         if (! loaded)
-            log ("Orvelant::loadFonts() - font missing or unreadable, the system font is used instead: " + fontFileNames[i]);
+            log ("Orvelant::loadFonts() - font missing or unreadable, the system font is used instead: " + fontFileNames[(int) i]);
 
         fontsLoaded = fontsLoaded && loaded;
+        fonts[i] = std::move (pending.font);
+        fonts[i]->setLogCallback (LogCallback (&Orvelant::logCallback, this));
     }
 }
 
@@ -286,7 +325,7 @@ void Orvelant::loadSkinImages()
                                              + name.fromLastOccurrenceOf (".", true, false));
 
         if (twinFile.existsAsFile())
-            HiResImages::add (image, PictureDecoder::decodeFile (twinFile, nullptr));
+            HiResImages::addFile (image, twinFile);
     }
 }
 

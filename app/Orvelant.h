@@ -5,6 +5,7 @@
 #include "settings/LogFile.h"
 #include "settings/ServerList.h"
 #include "bmfont/BitmapFont.h"
+#include "FontPreload.h"
 #include "install/JobHost.h"
 #include "install/JobQueue.h"
 #include "ui/UpdatesLists.h"
@@ -12,6 +13,8 @@
 #include "ui/OrvelantStrip.h"
 #include "ui/PictureCache.h"
 #include <atomic>
+#include <future>
+#include <vector>
 #include <map>
 
 class Session;
@@ -369,12 +372,13 @@ public:
     juce::Image getSkinImage (const juce::String& fileName) const;
 
     /** The bitmap fonts in their loading order; see fontFileNames. */
-    juce::BitmapFont& getFont (int index) noexcept     { return fonts[index]; }
+    juce::BitmapFont& getFont (int index) noexcept     { return *fonts[index]; }
 
     /** The font when it loaded, else nullptr (the caller then draws with the framework's font). */
     juce::BitmapFont* getLoadedFont (int index) noexcept
     {
-        return juce::isPositiveAndBelow (index, 5) && fonts[index].getNumGlyphs() > 0 ? &fonts[index] : nullptr;
+        return juce::isPositiveAndBelow (index, 5) && fonts[index] != nullptr && fonts[index]->getNumGlyphs() > 0
+                 ? fonts[index].get() : nullptr;
     }
 
     /** Indexes of fontFileNames. */
@@ -552,7 +556,10 @@ private:
     void finishRefresh();
 
     void construct (const juce::String& programFolder);
-    void loadFonts();
+    /** Starts reading each bitmap font on a thread of its own; finishLoadingFonts() waits for them
+        and logs the ones that are missing. */
+    std::vector<FontPreload::Pending> startLoadingFonts();
+    void finishLoadingFonts (std::vector<FontPreload::Pending>& loading);
     void loadSkinImages();
 
     /** What stands in for a skin image that could not be decoded: a light grey face with a grey
@@ -568,7 +575,7 @@ private:
     std::unique_ptr<ServerChoice> serverChoice;
     std::unique_ptr<ChartServerTask> chartTask;
     std::unique_ptr<ProductInfoServerTask> productInfoTask;
-    juce::BitmapFont fonts[5];
+    std::unique_ptr<juce::BitmapFont> fonts[5];     // all set once the controller is built
     PictureCache pictureCache;
     bool fontsLoaded = false;
     juce::Array<juce::Image> skinImages;

@@ -53,7 +53,12 @@ BitmapFont::~BitmapFont() {}
 //==============================================================================
 bool BitmapFont::load (const File& file)
 {
-    hiRes.reset();
+    {
+        const std::lock_guard<std::mutex> lock (twinLock);
+        hiRes.reset();
+        twinRead = false;
+        twinFile = File();
+    }
 
     if (! loadDescription (file))
         return false;
@@ -61,9 +66,24 @@ bool BitmapFont::load (const File& file)
     // The twin drawn on dense screens: the same font at twice the size, beside this one.
     if (! file.getFileNameWithoutExtension().endsWith ("@2x"))
     {
-        auto twinFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "@2x" + file.getFileExtension());
+        auto twin = file.getSiblingFile (file.getFileNameWithoutExtension() + "@2x" + file.getFileExtension());
 
-        if (twinFile.existsAsFile())
+        if (twin.existsAsFile())
+            twinFile = twin;
+    }
+
+    return true;
+}
+
+const BitmapFont* BitmapFont::getHiResFont() const
+{
+    const std::lock_guard<std::mutex> lock (twinLock);
+
+    if (! twinRead)
+    {
+        twinRead = true;
+
+        if (twinFile != File())
         {
             auto twin = std::make_unique<BitmapFont>();
             twin->setLogCallback (log);
@@ -75,7 +95,7 @@ bool BitmapFont::load (const File& file)
         }
     }
 
-    return true;
+    return hiRes.get();
 }
 
 bool BitmapFont::loadDescription (const File& file)
@@ -395,7 +415,9 @@ void BitmapFont::drawGlyphs (Graphics& g, const String& text, int x, int y) cons
     // Where a layout pixel is two or more screen pixels the twin's glyphs are drawn at half
     // their size, at this font's pen positions and on its baseline: the text keeps its layout
     // and is as sharp as the screen allows.
-    if (hiRes != nullptr && g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f)
+    const auto* hiRes = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f ? getHiResFont() : nullptr;
+
+    if (hiRes != nullptr)
     {
         const auto baseline = (float) y + (float) base - (float) hiRes->base * 0.5f;
 

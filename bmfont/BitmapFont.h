@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include <unordered_map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,8 +118,9 @@ public:
 
     /** The same font at twice the size ("<name>@2x.fnt" beside the description), which
         drawText uses where a pixel of the layout covers two or more pixels on screen; nullptr
-        when there is none. The layout always goes by this font's own metrics. */
-    const BitmapFont* getHiResFont() const noexcept     { return hiRes.get(); }
+        when there is none. The layout always goes by this font's own metrics. The twin is read
+        when it is first asked for, so a screen that never needs it never pays for it. */
+    const BitmapFont* getHiResFont() const;
 
     /** Where load errors go; an empty callback drops them. */
     void setLogCallback (const LogCallback& callback)   { log = callback; }
@@ -155,7 +158,12 @@ private:
     Colour backgroundColour { Colours::transparentBlack };
     int extraSpacing = 0;
     LogCallback log;
-    std::unique_ptr<BitmapFont> hiRes;
+
+    // The twin: its file is found by load(), the font is read by getHiResFont() on first use.
+    File twinFile;
+    mutable std::mutex twinLock;
+    mutable bool twinRead = false;
+    mutable std::unique_ptr<BitmapFont> hiRes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapFont)
 };

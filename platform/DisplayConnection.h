@@ -17,7 +17,9 @@ public:
     static std::string describeProblem();
 
     /** The X server's resource database as "xrdb -query" prints it (where Xft.dpi lives);
-        empty when there is no display or it holds none. At most maxBytes are kept. */
+        empty when there is no display or it holds none. At most maxBytes are kept. After a
+        describeProblem() that reached the display, the database as it read it then (the
+        program's start): no second connection is made. */
     static std::string readResources (size_t maxBytes = 256 * 1024);
 
 private:

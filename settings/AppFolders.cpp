@@ -16,28 +16,38 @@ void AppFolders::prepareFolders (SettingsBlock& block)
     prepareFolders (block, KnownFolders::getProgramFolder());
 }
 
-void AppFolders::prepareFolders (SettingsBlock& block, const String& programFolder)
+String AppFolders::findResourcesFolder (const String& programFolder)
 {
-    block.programFolder = programFolder;
-
     // Beside the program when a skin is there, otherwise in the user's application data.
     auto candidate = programFolder + "/Resources/";
-    auto hostSkin = WinePaths::toHost (candidate + "Skin/");
 
-    block.resourcesFolder = hostSkin.isDirectory() ? candidate
-                                                   : KnownFolders::getApplicationData() + "/Brenholt/Orvelant/";
-    block.skinFolder       = block.resourcesFolder + "Skin/";
+    return WinePaths::toHost (candidate + "Skin/").isDirectory() ? candidate
+                                                                 : KnownFolders::getApplicationData() + "/Brenholt/Orvelant/";
+}
+
+String AppFolders::findSkinFolder (const String& programFolder)
+{
+    auto besideProgram = programFolder + "/Resources/Skin/";
+
+    if (WinePaths::toHost (besideProgram).isDirectory())
+        return besideProgram;
 
     // An installed program (bin/orvelant) finds its skin in its installation's shared data
     // (share/orvelant/Skin), which the user may not be able to write; its own files stay in the
     // user's application data.
-    if (! hostSkin.isDirectory())
-    {
-        auto installedSkin = WinePaths::toHost (programFolder).getParentDirectory().getChildFile (installedSkinFolder);
+    auto installedSkin = WinePaths::toHost (programFolder).getParentDirectory().getChildFile (installedSkinFolder);
 
-        if (installedSkin.isDirectory())
-            block.skinFolder = WinePaths::toWindows (installedSkin) + "\\";
-    }
+    if (installedSkin.isDirectory())
+        return WinePaths::toWindows (installedSkin) + "\\";
+
+    return findResourcesFolder (programFolder) + "Skin/";
+}
+
+void AppFolders::prepareFolders (SettingsBlock& block, const String& programFolder)
+{
+    block.programFolder = programFolder;
+    block.resourcesFolder = findResourcesFolder (programFolder);
+    block.skinFolder = findSkinFolder (programFolder);
     block.settingsFile     = block.resourcesFolder + "orvelant.settings";
     block.serversFile      = block.resourcesFolder + "orvelant.servers";
     block.thumbnailsFolder = block.resourcesFolder + "Thumbnails/";

@@ -17,6 +17,11 @@ public:
     /** The same, for a given program folder. */
     static void prepareFolders (SettingsBlock& block, const juce::String& programFolder);
 
+    /** Where prepareFolders() puts the resources (settings, thumbnails) and the skin for a
+        program in programFolder; nothing is created. */
+    static juce::String findResourcesFolder (const juce::String& programFolder);
+    static juce::String findSkinFolder (const juce::String& programFolder);
+
     /** Makes sure the stage area and the temporary folder inside it exist. When the stage area
         can't be created, showWarning gets the warning text and the default stage area is used. */
     static void checkStageArea (SettingsBlock& block, const std::function<void (const juce::String&)>& showWarning);

@@ -1,21 +1,40 @@
 #include "HiResImages.h"
+#include "PictureDecoder.h"
 
 #include <map>
 
 namespace
 {
-    std::map<const juce::ImagePixelData*, juce::Image>& twins()
+    /** A twin, or the file it is still to be read from. */
+    struct Twin
     {
-        static std::map<const juce::ImagePixelData*, juce::Image> map;
+        juce::Image image;
+        juce::File file;
+    };
+
+    std::map<const juce::ImagePixelData*, Twin>& twins()
+    {
+        static std::map<const juce::ImagePixelData*, Twin> map;
         return map;
+    }
+
+    bool isTwiceTheSize (const juce::Image& image, const juce::Image& twice)
+    {
+        return image.isValid() && twice.isValid()
+                && twice.getWidth() == 2 * image.getWidth() && twice.getHeight() == 2 * image.getHeight();
     }
 }
 
 void HiResImages::add (const juce::Image& image, const juce::Image& twice)
 {
-    if (image.isValid() && twice.isValid()
-         && twice.getWidth() == 2 * image.getWidth() && twice.getHeight() == 2 * image.getHeight())
-        twins()[image.getPixelData()] = twice;
+    if (isTwiceTheSize (image, twice))
+        twins()[image.getPixelData()] = { twice, {} };
+}
+
+void HiResImages::addFile (const juce::Image& image, const juce::File& twiceFile)
+{
+    if (image.isValid())
+        twins()[image.getPixelData()] = { {}, twiceFile };
 }
 
 void HiResImages::clear()
@@ -29,7 +48,23 @@ juce::Image HiResImages::find (const juce::Image& image)
         return {};
 
     auto found = twins().find (image.getPixelData());
-    return found != twins().end() ? found->second : juce::Image();
+
+    if (found == twins().end())
+        return {};
+
+    auto& twin = found->second;
+
+    if (twin.file != juce::File())
+    {
+        // Read once: a missing, damaged or wrongly sized twin only means the image is stretched.
+        auto decoded = PictureDecoder::decodeFile (twin.file, nullptr);
+        twin.file = juce::File();
+
+        if (isTwiceTheSize (image, decoded))
+            twin.image = decoded;
+    }
+
+    return twin.image;
 }
 
 bool HiResImages::isHighDensity (juce::Graphics& g)

@@ -19,10 +19,16 @@ public:
         otherwise). */
     static void add (const juce::Image& image, const juce::Image& twice);
 
+    /** Makes the picture in the file the twin of image, read when the twin is first asked for
+        (a screen that never needs it never pays for it); kept only if it decodes to twice the
+        image's size. */
+    static void addFile (const juce::Image& image, const juce::File& twiceFile);
+
     /** Forgets every twin. */
     static void clear();
 
-    /** The twin of the image; an invalid image when it has none. */
+    /** The twin of the image (read from its file on first use); an invalid image when it has
+        none. */
     static juce::Image find (const juce::Image& image);
 
     /** True when the context draws more than one screen pixel per pixel of the layout. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogDriver.h"
+#include "app/FontPreload.h"
 #include "app/Orvelant.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
@@ -80,6 +81,35 @@ TEST_F (ControllerTest, AMissingFontFallsBackAndTheOthersStillLoad)
             ink = image.getPixelAt (x, y).getAlpha() > 0;
 
     EXPECT_TRUE (ink);
+}
+
+TEST_F (ControllerTest, FontsReadSinceTheStartAreTakenOverWithWhatTheirReadingLogged)
+{
+    // As the program starts: the fonts are read before the controller exists, one of them damaged.
+    auto skin = resources.getChildFile ("Skin");
+    ASSERT_TRUE (skin.getChildFile ("Verdana 13 T50.fnt").replaceWithText ("<font><info size=\"-5\"/></font>"));
+    juce::Array<File> files;
+
+    for (auto& name : Orvelant::fontFileNames)
+        files.add (skin.getChildFile (name));
+
+    FontPreload::start (files);
+    writeSettings ("<LOGFILE> 1 </LOGFILE>");
+    auto controller = makeController();
+
+    EXPECT_FALSE (controller->areFontsLoaded());
+    EXPECT_EQ (controller->getLoadedFont (2), nullptr);
+
+    for (int i : { 0, 1, 3, 4 })
+        EXPECT_GT (controller->getFont (i).getNumGlyphs(), 0) << i;
+
+    // Each font was the one read before: none is left to take, and the damaged one's reason is logged.
+    for (auto& file : files)
+        EXPECT_EQ (FontPreload::take (file).font, nullptr) << file.getFileName();
+
+    auto log = controller->getLogFile().getFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("size -5 out of range")) << log;
+    EXPECT_TRUE (log.contains ("font missing or unreadable, the system font is used instead: Verdana 13 T50.fnt"));
 }
 
 TEST_F (ControllerTest, UserSearchPathsGoThroughTheScannerAndBack)

@@ -293,3 +293,31 @@ TEST_F (BitmapFontTest, PrefixesAndWords)
     EXPECT_EQ (text, font.fitWords (text, whole));
     EXPECT_EQ (juce::String (""), font.fitWords ("Unbroken", 20));
 }
+
+TEST_F (BitmapFontTest, TheTwinIsUsedOnlyWhenItIsTheFontAtTwiceTheSize)
+{
+    // The twin is read when first asked for; one of the wrong size is refused then, and logged.
+    struct Case { const char* name; int twinSize; bool used; };
+
+    for (auto c : { Case { "twice the size", 24, true }, Case { "the same size", 12, false } })
+    {
+        auto caseFolder = folder.getChildFile (c.name);
+        caseFolder.createDirectory();
+        auto file = FixtureFont::writeAscii (caseFolder);
+        auto twinXml = file.loadFileAsString().replace ("size=\"12\"", "size=\"" + juce::String (c.twinSize) + "\"");
+        ASSERT_TRUE (twinXml.contains ("size=\"" + juce::String (c.twinSize) + "\""));
+        ASSERT_TRUE (caseFolder.getChildFile ("ascii@2x.fnt").replaceWithText (twinXml));
+
+        juce::StringArray logged;
+        BitmapFont caseFont;
+        caseFont.setLogCallback (LogCallback ([] (void* target, const juce::String& m) { static_cast<juce::StringArray*> (target)->add (m); }, &logged));
+        ASSERT_TRUE (caseFont.load (file)) << c.name;
+
+        auto* twin = caseFont.getHiResFont();
+        EXPECT_EQ (c.used, twin != nullptr) << c.name;
+        EXPECT_EQ (c.used, logged.joinIntoString ("\n").contains ("twice the size") == false) << c.name;
+
+        if (twin != nullptr)
+            EXPECT_EQ (24, twin->getSize());
+    }
+}
