@@ -74,6 +74,10 @@ namespace
 
         ::kill (pid, SIGKILL);
         ::waitpid (pid, nullptr, 0);
+
+        // The X server tears the killed client's windows down after it is gone: the next start
+        // finds the display idle, as a user's start does.
+        juce::Thread::sleep (300);
         return mapped;
     }
 
