@@ -1,4 +1,5 @@
 #include "ZipEntryWriter.h"
+#include "platform/Crc32.h"
 #include "platform/PlatformFiles.h"
 
 #include <cstring>
@@ -167,7 +168,7 @@ juce::String ZipEntryWriter::copyData (zip_file* source, const Expected& expecte
         return writeFailurePrefix + out.getFile().getFullPathName() + " (" + reason + ")";
     };
 
-    uLong crc = crc32 (0, nullptr, 0);
+    uLong crc = 0;
     juce::uint64 produced = 0;
 
     // Checks and writes a piece of uncompressed data.
@@ -179,7 +180,7 @@ juce::String ZipEntryWriter::copyData (zip_file* source, const Expected& expecte
         if (produced > expected.size)
             return "Entry " + expected.name + " is damaged (it holds more than its recorded size)";
 
-        crc = crc32_z (crc, reinterpret_cast<const Bytef*> (data), size);
+        crc = Crc32::update ((uint32_t) crc, data, (size_t) size);
         return write (data, size);
     };
 

@@ -1,4 +1,5 @@
 #include "CheckedFile.h"
+#include "Crc32.h"
 #include "PlatformFiles.h"
 #include "SyncGroup.h"
 #include "SystemInfo.h"
@@ -78,7 +79,7 @@ namespace
             return false;
 
         juce::HeapBlock<char> buffer (chunkBytes);
-        crc = crc32 (0, nullptr, 0);
+        crc = 0;
         length = 0;
 
         for (;;)
@@ -96,7 +97,7 @@ namespace
             if (got == 0)
                 break;
 
-            crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
+            crc = Crc32::update ((uint32_t) crc, buffer.get(), (size_t) got);
             length += got;
         }
 
@@ -142,7 +143,7 @@ namespace
             if (! writeAll (fd, data, size))
                 return abandon (errno);
 
-            crc = crc32 (crc, reinterpret_cast<const Bytef*> (data), (uInt) size);
+            crc = Crc32::update ((uint32_t) crc, data, (size_t) size);
             length += (juce::int64) size;
             return {};
         }
@@ -210,7 +211,7 @@ namespace
         juce::File target, temporary;
         int fd = -1;
         bool created = false;
-        uLong crc = crc32 (0, nullptr, 0);
+        uLong crc = 0;
         juce::int64 length = 0;
     };
 
