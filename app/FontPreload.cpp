@@ -10,6 +10,7 @@ namespace
         juce::File file;
         FontPreload::Pending pending;
         juce::StringArray problems;
+        std::promise<bool> loaded;
     };
 
     std::mutex lock;
@@ -21,6 +22,9 @@ namespace
         return list;
     }
 
+    // The thread that reads them, waited for at exit.
+    std::future<void> reader;
+
     void collect (void* problems, const juce::String& message)
     {
         static_cast<juce::StringArray*> (problems)->add (message);
@@ -31,23 +35,33 @@ void FontPreload::start (const juce::Array<juce::File>& files)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
+    if (reader.valid())
+        return;
+
+    // The reader keeps to what take() leaves in place: the file, the promise and the font object.
+    std::vector<std::pair<Entry*, juce::BitmapFont*>> toRead;
+
     for (auto& file : files)
     {
         auto entry = std::make_unique<Entry>();
         entry->file = file;
         entry->pending.font = std::make_unique<juce::BitmapFont>();
         entry->pending.problems = &entry->problems;
+        entry->pending.loaded = entry->loaded.get_future();
 
-        // Until taken, what the font logs is kept beside it (one thread writes it, the taker
-        // reads it after the thread ended).
+        // Until taken, what the font logs is kept beside it (the reading thread writes it, the
+        // taker reads it once the font is loaded).
         entry->pending.font->setLogCallback (LogCallback (&collect, &entry->problems));
-        entry->pending.loaded = std::async (std::launch::async, [font = entry->pending.font.get(), file]
-        {
-            return file.existsAsFile() && font->load (file) && font->getNumGlyphs() > 0;
-        });
-
+        toRead.emplace_back (entry.get(), entry->pending.font.get());
         entries().push_back (std::move (entry));
     }
+
+    // One thread, in order: the main thread keeps the other core for connecting to the display.
+    reader = std::async (std::launch::async, [toRead]
+    {
+        for (auto [entry, font] : toRead)
+            entry->loaded.set_value (entry->file.existsAsFile() && font->load (entry->file) && font->getNumGlyphs() > 0);
+    });
 }
 
 FontPreload::Pending FontPreload::take (const juce::File& file)

@@ -7,7 +7,7 @@
 #include <memory>
 
 /**
-    Reads the skin's bitmap fonts from the program's first moment, on threads of their own.
+    Reads the skin's bitmap fonts from the program's first moment, on a thread of its own.
 
     Until the window is on the screen the program mostly waits for the display (connecting,
     creating the window); the fonts, which take longer to read than anything else the window
