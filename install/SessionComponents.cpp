@@ -294,6 +294,19 @@ juce::String Session::installComponent (InstallHeader& header, const juce::Strin
                 return result;
         }
 
+        // So are the files placed one by one (a folder's worth is noted with its folder below).
+        {
+            juce::Array<juce::File> targets;
+
+            for (auto* item : header.updateItems)
+                if (auto& pathId = item->componentPathId; ! pathId.endsWithChar ('*'))
+                    if (auto folder = itemFolder (*item, header, productFolder);
+                        PathGuard::checkBelow (workFolder, pathId).isEmpty() && PathGuard::checkBelow (folder, pathId).isEmpty())
+                        targets.add (WinePaths::toHost (folder + pathId));
+
+            noteChanges (targets);
+        }
+
         for (auto* item : header.updateItems)
         {
             if (stopRequested())
