@@ -175,28 +175,49 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
 {
     juce::StringArray lines;
     juce::String line;
+    int lineWidth = 0;
     auto words = juce::StringArray::fromTokens (text, " ", {});
 
     auto widthOf = [f] (const juce::String& s) { return getTextWidth (f, s); };
+
+    // A bitmap font's widths add up: the line with " word" appended is as wide as the line, the
+    // kerning between its last character and the space, and " word" itself. The line is not
+    // measured again for every word (the framework's fallback font is, its widths are rounded).
+    auto joinedWidth = [&] (const juce::String& word)
+    {
+        if (f == nullptr)
+            return widthOf (line + " " + word);
+
+        return lineWidth + f->getKerning (line.getLastCharacter(), ' ') + widthOf (" " + word);
+    };
 
     for (auto& word : words)
     {
         if (word.isEmpty())
             continue;
 
-        auto candidate = line.isEmpty() ? word : line + " " + word;
+        if (line.isEmpty())
+        {
+            line = word;
+            lineWidth = widthOf (word);
+            continue;
+        }
 
-        if (line.isNotEmpty() && widthOf (candidate) > width)
+        auto candidateWidth = joinedWidth (word);
+
+        if (candidateWidth > width)
         {
             lines.add (line);
             line = word;
+            lineWidth = widthOf (word);
 
             if (maxLines > 0 && lines.size() >= maxLines)
                 return lines;
         }
         else
         {
-            line = candidate;
+            line << " " << word;
+            lineWidth = candidateWidth;
         }
     }
 

@@ -23,7 +23,8 @@
     The untimed first round saves a picture of each party's two views beside the benchmark's
     temporary folder (click-bench-<party>-<view>.png) and says which requests each click made.
 
-    With CLICK_BENCH_LOG set the program writes its log and the temporary folder is kept.
+    With CLICK_BENCH_LOG set the program writes its log and the temporary folder is kept; with
+    CLICK_BENCH_WRAP the program is started through that command (a profiler, for one round).
 
     Run under a display, e.g.: xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/click_bench [rounds, default 5]
 */
@@ -60,7 +61,8 @@ namespace
     constexpr int purchasedCount = 1000, installedCount = 500;
     constexpr int windowWidth = 1400, windowHeight = 860;
     constexpr int frameBorder = 3, titleHeight = 26;      // the frame the framework draws itself
-    constexpr double quietMs = 300.0, timeoutMs = 60000.0;
+    constexpr double quietMs = 300.0;
+    const double timeoutMs = juce::SystemStats::getEnvironmentVariable ("CLICK_BENCH_WRAP", {}).isEmpty() ? 60000.0 : 600000.0;
     constexpr const char* demoUser = "demo@orvelant.test";
     constexpr const char* demoPassword = "Velvet-Heron-42";
 
@@ -188,8 +190,14 @@ namespace
 
             if (pid > 0)
             {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, nullptr, 0);
+                // Asked to end first (a profiler around it writes its figures then), then made to.
+                ::kill (pid, SIGTERM);
+
+                for (int i = 0; i < 100 && ::waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+                    juce::Thread::sleep (100);
+
+                if (::kill (pid, SIGKILL) == 0)
+                    ::waitpid (pid, nullptr, 0);
             }
 
             pid = 0;
@@ -480,7 +488,15 @@ int main (int argc, char** argv)
     catalogue.load (StoreServer::getDemoCatalogue());
     auto picture = catalogue.getItems().isEmpty() ? juce::File() : catalogue.getMediaFile (catalogue.getItems().getFirst()["thumbId"].toString());
 
-    const juce::StringArray programCommand { program.getFullPathName() };
+    // CLICK_BENCH_WRAP puts a command before the program's, e.g. a profiler.
+    auto programCommand = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("CLICK_BENCH_WRAP", {}), " ", "\"");
+    programCommand.removeEmptyStrings();
+    programCommand.add (program.getFullPathName());
+
+    if (programCommand.size() > 1)
+        programCommand.set (0, juce::File::createFileWithoutCheckingPath (programCommand[0]).existsAsFile()
+                                   ? programCommand[0] : "/usr/bin/" + programCommand[0]);
+
     const juce::StringArray bareCommand { bin.getChildFile ("bare_views").getFullPathName(), address, demoUser, demoPassword,
                                           builtSkin.getFullPathName(), installed.getFullPathName(),
                                           picture.getFullPathName() };
@@ -527,7 +543,7 @@ int main (int argc, char** argv)
 
             // The home view after the start-up (login, chart, pictures) has settled.
             juce::Thread::sleep (juce::jmax (0, 1000 - (int) (now() - started)));
-            party.settle (1500.0);
+            party.settle (timeoutMs > 60000.0 ? 15000.0 : 1500.0);
             const auto homeMB = residentMB (party.getPid());
 
             control (address, "{\"action\":\"clearRequestLog\"}");
