@@ -181,14 +181,17 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
     auto widthOf = [f] (const juce::String& s) { return getTextWidth (f, s); };
 
     // A bitmap font's widths add up: the line with " word" appended is as wide as the line, the
-    // kerning between its last character and the space, and " word" itself. The line is not
-    // measured again for every word (the framework's fallback font is, its widths are rounded).
-    auto joinedWidth = [&] (const juce::String& word)
+    // space and the word, with the kerning at both joins. The line is not measured again for
+    // every word (the framework's fallback font is: its widths are rounded).
+    const auto spaceWidth = f != nullptr ? widthOf (" ") : 0;
+    juce::juce_wchar lastCharacter = 0;
+
+    auto joinedWidth = [&] (const juce::String& word, int wordWidth)
     {
         if (f == nullptr)
             return widthOf (line + " " + word);
 
-        return lineWidth + f->getKerning (line.getLastCharacter(), ' ') + widthOf (" " + word);
+        return lineWidth + f->getKerning (lastCharacter, ' ') + spaceWidth + f->getKerning (' ', word[0]) + wordWidth;
     };
 
     for (auto& word : words)
@@ -196,20 +199,24 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
         if (word.isEmpty())
             continue;
 
+        const auto wordWidth = widthOf (word);
+
         if (line.isEmpty())
         {
             line = word;
-            lineWidth = widthOf (word);
+            lineWidth = wordWidth;
+            lastCharacter = word.getLastCharacter();
             continue;
         }
 
-        auto candidateWidth = joinedWidth (word);
+        auto candidateWidth = joinedWidth (word, wordWidth);
+        lastCharacter = word.getLastCharacter();
 
         if (candidateWidth > width)
         {
             lines.add (line);
             line = word;
-            lineWidth = widthOf (word);
+            lineWidth = wordWidth;
 
             if (maxLines > 0 && lines.size() >= maxLines)
                 return lines;
