@@ -193,7 +193,7 @@ namespace
                 {
                     if (auto* items = purchased["item"].getArray())
                         for (auto& element : *items)
-                            rows.add (element["item"]["itemShortDesc"].toString() + " (" + element["item"]["catShortDesc"].toString() + ")");
+                            rows.add (element["item"]["itemShortDesc"].toString() + " (" + element["catShortDesc"].toString() + ")");
                 }
                 else
                 {
