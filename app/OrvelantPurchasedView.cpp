@@ -2,6 +2,7 @@
 // narrowed by the filter box.
 
 #include "Orvelant.h"
+#include "platform/FolderIndex.h"
 #include "ui/FormatChoices.h"
 #include "server/CatalogueEntry.h"
 #include "server/Session.h"
@@ -46,6 +47,10 @@ void Orvelant::buildPurchasedView()
     clearStrips (purchasedView);
     setCommonWidth (purchasedView, 0);
     FormatChoices::DiskSnapshot disk;
+
+    // Every strip finds its picture and its formats' files in the same few folders: each is
+    // listed once for the build instead of each path being looked up component by component.
+    FolderIndex folders;
 
     Group groups[] = { { "A", "VELTA", {} }, { "4", "VELTA LIBRARIES", {} },
                        { "N", "SORVEX", {} }, { "3", "SORVEX LIBRARIES", {} } };

@@ -8,6 +8,7 @@
 #include "ui/UpdateAllStrip.h"
 #include "ui/UpdatesProductStrip.h"
 #include "install/HistoryFile.h"
+#include "platform/FolderIndex.h"
 
 void Orvelant::refreshUpdatesView()
 {
@@ -35,6 +36,7 @@ void Orvelant::buildUpdatesStrips()
     UpdatesProductStrip::CategoryIndex categories (getSession());
     HistoryFile::ReadSnapshot histories;
     FormatChoices::DiskSnapshot disk;
+    FolderIndex folders;    // the strips' pictures and histories lie in a few folders: each listed once
 
     auto add = [this] (OrvelantStrip* strip, StripKind kind) { addStrip (updatesView, strip, kind); };
 

@@ -161,6 +161,14 @@ struct StoreServer::Impl
     StoreAnswer version (const juce::var& body);
 
     juce::var listElement (const juce::var& user, const juce::var& item, int style);
+
+    /** The extra purchased product that an item id ("BENCH-00001") or a master id ("BENCH_00001")
+        names, while that many are switched on: the first catalogue item under the product's own
+        names, so that it can be installed and checked for updates like any other. Void otherwise. */
+    juce::var extraItem (const juce::String& id);
+
+    /** The catalogue item of a master id, or the extra purchased product it names. */
+    juce::var findItemByMasterId (const juce::String& masterId);
     juce::String providerAddressFor (const juce::String& provider, const juce::String& fileName) const;
 
     // Install headers (StoreServerInstall.cpp)

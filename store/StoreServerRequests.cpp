@@ -190,6 +190,46 @@ StoreAnswer StoreServer::Impl::login (const var& body)
     return StoreAnswer::ok (payload);
 }
 
+var StoreServer::Impl::extraItem (const String& id)
+{
+    if (catalogue.getItems().isEmpty() || id.length() != 11 || ! id.startsWithIgnoreCase ("BENCH")
+         || (id[5] != '-' && id[5] != '_') || ! id.substring (6).containsOnly ("0123456789"))
+        return {};
+
+    auto number = id.substring (6);
+    auto n = number.getIntValue();
+
+    {
+        std::lock_guard<std::mutex> g (lock);
+
+        if (n < 1 || n > extraPurchased)
+            return {};
+    }
+
+    auto model = catalogue.getItems().getFirst();
+    auto item = model.clone();
+
+    if (auto* o = item.getDynamicObject())
+    {
+        o->setProperty ("itemId", "BENCH-" + number);
+        o->setProperty ("itemShortDesc", "Bench Plug-in " + number);
+        o->setProperty ("masterId", "BENCH_" + number);
+
+        auto modelThumb = model["thumbId"].toString();
+
+        if (modelThumb.isNotEmpty())
+            o->setProperty ("thumbId", "extra/" + number + "-" + modelThumb.fromLastOccurrenceOf ("/", false, false));
+    }
+
+    return item;
+}
+
+var StoreServer::Impl::findItemByMasterId (const String& masterId)
+{
+    auto item = catalogue.findItemByMasterId (masterId);
+    return item.isObject() ? item : extraItem (masterId);
+}
+
 StoreAnswer StoreServer::Impl::purchased (const var& user, const var& body)
 {
     bool optimize = (bool) body["optimizePurchasedView"];
@@ -340,7 +380,7 @@ StoreAnswer StoreServer::Impl::map (const var& user, const var& body)
         auto path = entry["masterId"].toString();
         auto fileName = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
         auto masterId = fileName.upToLastOccurrenceOf (".", false, false);
-        auto item = catalogue.findItemByMasterId (masterId);
+        auto item = findItemByMasterId (masterId);
 
         if (path.isEmpty() || ! item.isObject())
             continue;
@@ -350,7 +390,8 @@ StoreAnswer StoreServer::Impl::map (const var& user, const var& body)
 
         if (index < 0)
         {
-            auto owned = StoreCatalogue::findOwnership (user, key);
+            // An extra purchased product is owned as the item it copies.
+            auto owned = StoreCatalogue::findOwnership (user, extraItem (key).isObject() ? catalogue.getItems().getFirst()["itemId"].toString() : key);
             auto product = StoreJson::object();
             set (product, "itemId", key);
             set (product, "purchased", owned.isObject() ? 1 : 0);
@@ -394,7 +435,10 @@ StoreAnswer StoreServer::Impl::updates (const var&, const var& body)
     auto item = catalogue.findItem (history["itemId"].toString());
 
     if (! item.isObject())
-        item = catalogue.findItemByMasterId (history["detail"]["targetMasterId"].toString());
+        item = extraItem (history["itemId"].toString());
+
+    if (! item.isObject())
+        item = findItemByMasterId (history["detail"]["targetMasterId"].toString());
 
     if (! item.isObject())
         return StoreAnswer::failure ("STATUS602");

@@ -45,6 +45,7 @@ juce::String InstalledReleases::Release::describe() const
 void InstalledReleases::read (const juce::StringArray& productFiles)
 {
     byHistoryPath.clear();
+    keysByMasterId.clear();
     wasRead = true;
 
     for (auto& file : productFiles)
@@ -66,7 +67,7 @@ void InstalledReleases::readHistory (const juce::String& productFile)
 
     if (host == juce::File() || ! host.existsAsFile())
     {
-        byHistoryPath.erase (key);
+        forget (key);
         return;
     }
 
@@ -83,9 +84,29 @@ void InstalledReleases::readHistory (const juce::String& productFile)
 
     // A history without a release is a damaged install: the updates view asks for a re-install.
     if (release.releaseId.isEmpty())
-        byHistoryPath.erase (key);
+        forget (key);
     else
-        byHistoryPath[key] = release;
+        remember (key, release);
+}
+
+void InstalledReleases::remember (const juce::String& key, const Release& release)
+{
+    byHistoryPath[key] = release;
+    keysByMasterId[masterIdOf (key).toStdString()].insert (key);
+}
+
+void InstalledReleases::forget (const juce::String& key)
+{
+    byHistoryPath.erase (key);
+    auto found = keysByMasterId.find (masterIdOf (key).toStdString());
+
+    if (found != keysByMasterId.end())
+    {
+        found->second.erase (key);
+
+        if (found->second.empty())
+            keysByMasterId.erase (found);
+    }
 }
 
 juce::Array<InstalledReleases::Release> InstalledReleases::find (const juce::String& releaseMasterId) const
@@ -95,9 +116,11 @@ juce::Array<InstalledReleases::Release> InstalledReleases::find (const juce::Str
     if (releaseMasterId.isEmpty())
         return found;
 
-    for (auto& [key, release] : byHistoryPath)
-        if (masterIdOf (release.historyPath).equalsIgnoreCase (releaseMasterId))
-            found.add (release);
+    auto keys = keysByMasterId.find (releaseMasterId.toLowerCase().toStdString());
+
+    if (keys != keysByMasterId.end())
+        for (auto& key : keys->second)
+            found.add (byHistoryPath.at (key));
 
     return found;
 }

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 struct CatalogueEntry;
 
@@ -63,9 +66,15 @@ public:
 
 private:
     void readHistory (const juce::String& productFile);
+    void remember (const juce::String& key, const Release&);
+    void forget (const juce::String& key);
 
     /** Keyed by the history path in lower case, so a file found twice counts once. */
     std::map<juce::String, Release> byHistoryPath;
+
+    /** The keys of byHistoryPath by the master id their file is named after (in lower case):
+        every strip of a view looks its product up, which must not walk every history. */
+    std::unordered_map<std::string, std::set<juce::String>> keysByMasterId;
     bool wasRead = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstalledReleases)

@@ -6,6 +6,9 @@
 #include "server/InstalledProduct.h"
 #include "server/ReleaseVersion.h"
 
+#include <string>
+#include <unordered_set>
+
 void UpdatesLists::clear()
 {
     availableUpdates.clear();
@@ -33,6 +36,13 @@ void UpdatesLists::classify (const juce::OwnedArray<InstalledProduct>& products,
     // Every product without a history looks for it in the same few folders: each is listed once.
     FolderIndex folders;
 
+    // The owned master ids, looked up once per entry: a set rather than a walk of the list.
+    std::unordered_set<std::string> owned;
+    owned.reserve ((size_t) purchasedMasterIds.size());
+
+    for (auto& id : purchasedMasterIds)
+        owned.insert (id.toLowerCase().toStdString());
+
     for (auto* product : products)
     {
         for (auto* entry : product->entries)
@@ -41,7 +51,7 @@ void UpdatesLists::classify (const juce::OwnedArray<InstalledProduct>& products,
             auto masterId = juce::File::createFileWithoutCheckingPath (entry->path.replaceCharacter ('\\', '/'))
                                 .getFileNameWithoutExtension();
 
-            if (! purchasedMasterIds.contains (masterId, true))
+            if (owned.count (masterId.toLowerCase().toStdString()) == 0)
             {
                 manualList.add ({ entry, {} });
                 continue;

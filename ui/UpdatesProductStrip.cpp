@@ -175,28 +175,56 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
 {
     juce::StringArray lines;
     juce::String line;
+    int lineWidth = 0;
     auto words = juce::StringArray::fromTokens (text, " ", {});
 
     auto widthOf = [f] (const juce::String& s) { return getTextWidth (f, s); };
+
+    // A bitmap font's widths add up: the line with " word" appended is as wide as the line, the
+    // space and the word, with the kerning at both joins. The line is not measured again for
+    // every word (the framework's fallback font is: its widths are rounded).
+    const auto spaceWidth = f != nullptr ? widthOf (" ") : 0;
+    juce::juce_wchar lastCharacter = 0;
+
+    auto joinedWidth = [&] (const juce::String& word, int wordWidth)
+    {
+        if (f == nullptr)
+            return widthOf (line + " " + word);
+
+        return lineWidth + f->getKerning (lastCharacter, ' ') + spaceWidth + f->getKerning (' ', word[0]) + wordWidth;
+    };
 
     for (auto& word : words)
     {
         if (word.isEmpty())
             continue;
 
-        auto candidate = line.isEmpty() ? word : line + " " + word;
+        const auto wordWidth = widthOf (word);
 
-        if (line.isNotEmpty() && widthOf (candidate) > width)
+        if (line.isEmpty())
+        {
+            line = word;
+            lineWidth = wordWidth;
+            lastCharacter = word.getLastCharacter();
+            continue;
+        }
+
+        auto candidateWidth = joinedWidth (word, wordWidth);
+        lastCharacter = word.getLastCharacter();
+
+        if (candidateWidth > width)
         {
             lines.add (line);
             line = word;
+            lineWidth = wordWidth;
 
             if (maxLines > 0 && lines.size() >= maxLines)
                 return lines;
         }
         else
         {
-            line = candidate;
+            line << " " << word;
+            lineWidth = candidateWidth;
         }
     }
 

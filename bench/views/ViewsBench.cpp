@@ -12,6 +12,7 @@
 //   xvfb-run -a build/bin/views_bench [installed products] [owned products] [rounds]
 
 #include "app/Orvelant.h"
+#include "install/HistoryFile.h"
 #include "platform/WinePaths.h"
 #include "server/InstalledProduct.h"
 #include "server/Session.h"
@@ -247,8 +248,12 @@ int main (int argc, char** argv)
             {
                 // the updates view: classification (history files read), strips, layout, drawing
                 auto start = juce::Time::getMillisecondCounterHiRes();
-                controller.getUpdatesLists().classify (products, masterIds);
-                controller.buildUpdatesStrips();
+                {
+                    // as the program builds the view: each history file read once for the build
+                    HistoryFile::ReadSnapshot histories;
+                    controller.getUpdatesLists().classify (products, masterIds);
+                    controller.buildUpdatesStrips();
+                }
                 drawPages (controller, page, everyPage);
                 updates.view[everyPage].push_back (juce::Time::getMillisecondCounterHiRes() - start);
                 strips = controller.getUpdatesStrips().size();

@@ -1,3 +1,4 @@
+#include "store/StoreCatalogue.h"
 #include "store/StoreServer.h"
 #include "support/TestEnvironment.h"
 
@@ -176,6 +177,38 @@ TEST_F (StoreServerTest, PurchasedListHoldsTheUsersProducts)
     server->setExtraPurchasedItems (3000);
     EXPECT_EQ (ids (call ("/getOrvelantPurchased", "{\"token\":\"" + t + "\",\"optimizePurchasedView\":true}").json).size(),
                ids (optimized).size() + 3000);
+}
+
+TEST_F (StoreServerTest, ExtraPurchasedProductsAreKnownToTheUpdatesCheck)
+{
+    auto t = token();
+    server->setExtraPurchasedItems (5);
+
+    // the installed descriptors of extra products map to them, owned; one beyond the count doesn't
+    auto map = call ("/getOrvelantMap", "{\"token\":\"" + t + "\",\"items\":[{\"masterId\":\"c:\\\\Bench\\\\BENCH_00003.S2S\"},"
+                                        "{\"masterId\":\"c:\\\\Bench\\\\BENCH_00006.S2S\"},{\"masterId\":\"c:\\\\Bench\\\\BENCH_0003.S2S\"}]}").json;
+    auto* products = map["retObject"]["product"].getArray();
+    ASSERT_NE (products, nullptr) << JSON::toString (map);
+    ASSERT_EQ (products->size(), 1);
+    EXPECT_EQ ((*products)[0]["itemId"].toString(), "BENCH-00003");
+    EXPECT_EQ ((int) (*products)[0]["purchased"], 1);
+    EXPECT_EQ ((*products)[0]["entries"][0]["itemShortDesc"].toString(), "Bench Plug-in 00003");
+    EXPECT_EQ ((*products)[0]["entries"][0]["releaseMasterId"].toString(), "BENCH_00003");
+
+    // their history files get the releases of the product they copy
+    auto updates = [&] (const String& itemId)
+    {
+        return call ("/getOrvelantUpdates", "{\"token\":\"" + t + "\",\"history\":{\"itemId\":\"" + itemId + "\"}}").json;
+    };
+
+    StoreCatalogue catalogue;
+    ASSERT_TRUE (catalogue.load (StoreServer::getDemoCatalogue()).wasOk());
+    auto model = updates (catalogue.getItems().getFirst()["itemId"].toString());
+    auto extra = updates ("BENCH-00005");
+    EXPECT_EQ ((int) extra["retSuccess"], 1);
+    EXPECT_GT (extra["retObject"]["histoRelease"].size(), 0);
+    EXPECT_EQ (JSON::toString (extra["retObject"]), JSON::toString (model["retObject"]));
+    EXPECT_EQ (updates ("BENCH-00006")["retStatusCode"].toString(), "STATUS602");
 }
 
 TEST_F (StoreServerTest, FaultsChangeTheAnswerOfTheChosenRequest)

@@ -13,6 +13,7 @@
 #include "ui/LineSeparator.h"
 #include "ui/OrvelantDownloadProgressBar.h"
 #include "ui/UpdateAllStrip.h"
+#include "ui/UpdatesProductStrip.h"
 
 using juce::File;
 using juce::String;
@@ -350,4 +351,32 @@ TEST (StripBase, LongDescriptionWrapsAndCutsWithMore)
     // A word wider than the line is broken inside; line breaks of the text stay.
     auto lines = LongDescription::wrap (&font, "abcdefghijkl\nxy", 40);
     EXPECT_EQ (lines, StringArray ({ "abcde", "fghij", "kl", "xy" }));
+}
+
+TEST (StripBase, ReleaseDescriptionsWrapWhereTheKernedLineEnds)
+{
+    // Kerning at the joins: "AA VB" is 8 + 8 + (4 - 3) + (8 - 2) + 8 = 31 pixels wide, less than
+    // its words and space (36); "VB AV" is 8 + 8 + 4 + 8 + (8 - 2) = 34, "AA VB AV" 49.
+    auto folder = TestEnvironment::makeTempFolder ("wrap-font");
+    juce::BitmapFont font;
+    ASSERT_TRUE (font.load (FixtureFont::write (folder, { { 'A', 6, 8 }, { 'V', 6, 8 }, { 'B', 6, 8 }, { ' ', 0, 4 } },
+                                                { { 'A', ' ', -3 }, { ' ', 'V', -2 }, { 'A', 'V', -2 } })));
+    ASSERT_EQ (font.getStringWidth ("AA VB"), 31);
+    ASSERT_EQ (font.getStringWidth ("AA VB AV"), 49);
+
+    struct Case { int width, maxLines; StringArray lines; };
+
+    const Case cases[] = {
+        { 49, 0, { "AA VB AV" } },
+        { 48, 0, { "AA VB", "AV" } },
+        { 34, 0, { "AA VB", "AV" } },
+        { 31, 0, { "AA VB", "AV" } },         // the join's kerning lets "VB" in
+        { 30, 0, { "AA", "VB", "AV" } },      // one pixel short: "VB" goes to the next line
+        { 34, 2, { "AA VB", "AV" } },
+        { 30, 1, { "AA" } },                  // only as many lines as asked for
+        { 10, 0, { "AA", "VB", "AV" } },      // a word wider than the line stays whole
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (UpdatesProductStrip::wrapLines ("AA  VB AV", &font, c.width, c.maxLines), c.lines) << c.width;
 }
