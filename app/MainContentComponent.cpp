@@ -52,6 +52,7 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     addAndMakeVisible (*header);
     addChildComponent (controller->getStatusBar());
+    controller->getStatusBar().onTextChanged = [this] { layOutStatusBar(); };
     addAndMakeVisible (viewport);
 
     for (auto& b : buttons)
@@ -65,6 +66,20 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     for (auto& b : buttons)
         b.addListener (this);
+
+    // Tab goes round the window: the view tabs, the filter box, the view's controls from top to
+    // bottom, then the header's buttons.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    int order = 1;
+
+    for (auto& tab : tabs)
+        buttons[tab.button].setExplicitFocusOrder (order++);
+
+    filterBox->setExplicitFocusOrder (order++);
+    viewport.setExplicitFocusOrder (order++);
+    viewport.setWantsKeyboardFocus (false);     // its controls take the focus, not the frame
+    buttons[purgeButton].setExplicitFocusOrder (order++);
+    buttons[settingsButton].setExplicitFocusOrder (order++);
 
     auto& images = *controller;
 
@@ -110,6 +125,7 @@ MainContentComponent::~MainContentComponent()
     filterBox.reset();
     removeChildComponent (header.get());
     header.reset();
+    controller->getStatusBar().onTextChanged = nullptr;
     removeChildComponent (&controller->getStatusBar());
     viewport.setViewedComponent (nullptr, false);
     controller->content = nullptr;
@@ -238,10 +254,6 @@ void MainContentComponent::resized()
     buttons[purgeButton].setVisible (purgeShown);
     buttons[purgeButton].setBounds (settingsX - purgeImage.getWidth() - 5, H / 3 - 2, purgeImage.getWidth(), purgeImage.getHeight());
 
-    auto statusX = purgeShown ? w - settingsImage.getWidth() - purgeImage.getWidth() - 225
-                              : w - settingsImage.getWidth() - 220;
-    controller->getStatusBar().setBounds (statusX, H / 4, 200, 26);
-
     // The tab row, centred, 5 pixels between the tabs.
     int rowWidth = 0;
 
@@ -254,18 +266,42 @@ void MainContentComponent::resized()
     auto labelRight = header->getVendorLabelRight();
     auto x = labelRight > 0 ? juce::jmax ((w - rowWidth) / 2, labelRight + 20) : (w - rowWidth) / 2;
 
+    // Vertically centred in the header, level with the settings button.
     for (auto& tab : tabs)
     {
         auto& b = buttons[tab.button];
-        b.setTopLeftPosition (x, 3);
+        b.setTopLeftPosition (x, juce::jmax (3, (H - b.getHeight()) / 2));
         x += b.getWidth() + 5;
     }
+
+    layOutStatusBar();
 
     // The current view's margins follow the width; the controller takes the content's size.
     controller->layOutView();
 
     if (filterBox != nullptr)
         filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + filterRowMargin);
+}
+
+void MainContentComponent::layOutStatusBar()
+{
+    auto& bar = controller->getStatusBar();
+    const auto H = controller->getHeaderHeight();
+
+    // Between the tab row (and its badge) and the header's buttons, as wide as its text needs;
+    // where that room is too small, the text wraps, and below a usable width the bar reaches
+    // over the tabs (which take no clicks while it shows).
+    const auto& rightButton = buttons[purgeButton].isVisible() ? buttons[purgeButton] : buttons[settingsButton];
+    const auto right = rightButton.getX() - 9;
+    auto left = juce::jmax (buttons[updatesTab].getRight(), getUpdateBadgeBounds().getRight()) + 10;
+    left = juce::jmax (left, right - juce::jmax (minimumStatusWidth, bar.getWidthForText()));
+
+    if (right - left < minimumStatusWidth)
+        left = right - minimumStatusWidth;
+
+    const auto width = right - left;
+    const auto height = juce::jmin (H - 4, bar.getHeightForWidth (width));
+    bar.setBounds (left, (H - height) / 2, width, height);
 }
 
 //==============================================================================
@@ -380,6 +416,40 @@ void MainContentComponent::focusSearchBox()
         strip->getSearchBox().getEditor().grabKeyboardFocus();
 }
 
+namespace
+{
+    /** The framework's order; what it moves to in the view is scrolled into sight first. */
+    struct ScrollingTraverser  : public juce::KeyboardFocusTraverser
+    {
+        explicit ScrollingTraverser (Orvelant& c)  : controller (c) {}
+
+        juce::Component* getNextComponent (juce::Component* current) override
+        {
+            return shown (juce::KeyboardFocusTraverser::getNextComponent (current));
+        }
+
+        juce::Component* getPreviousComponent (juce::Component* current) override
+        {
+            return shown (juce::KeyboardFocusTraverser::getPreviousComponent (current));
+        }
+
+        juce::Component* shown (juce::Component* c)
+        {
+            if (c != nullptr)
+                controller.scrollIntoView (*c);
+
+            return c;
+        }
+
+        Orvelant& controller;
+    };
+}
+
+std::unique_ptr<juce::ComponentTraverser> MainContentComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ScrollingTraverser> (*controller);
+}
+
 bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
 {
     const bool search = key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0);
@@ -391,6 +461,24 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
                        juce::KeyPress::homeKey, juce::KeyPress::endKey })
         if (key == juce::KeyPress (code))
             return viewport.keyPressed (key);
+
+    // Tab with nothing of the window focused starts the round at the tabs (Shift+Tab at its end);
+    // from a focused control the window moves on by itself.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused != nullptr && isParentOf (focused))
+            return false;
+
+        auto all = juce::KeyboardFocusTraverser().getAllComponents (this);
+
+        if (all.empty())
+            return false;
+
+        (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+        return true;
+    }
 
     if (! search && ! refresh)
         return false;

@@ -94,10 +94,18 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
 
+    /** Places the status bar between the tab row and the header's buttons, as wide as its
+        text (wrapped into more lines where the room is short). */
+    void layOutStatusBar();
+    static constexpr int minimumStatusWidth = 200;
+
     /** The window's shortcuts: Ctrl+F goes to the search view and puts the keyboard into its
         search box, F5 refreshes the current view (both ignored while the program is busy);
         Page Up/Down, the arrow keys, Home and End scroll the view. True when the key was used. */
     bool handleShortcut (const juce::KeyPress& key);
+
+    /** Tab's order (see setUp); the control it reaches in the view is scrolled into sight. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     /** Keys no child took come here, from the content's children or from the window. */
     bool keyPressed (const juce::KeyPress& key) override      { return handleShortcut (key); }

@@ -16,6 +16,11 @@ public:
         button to the image. */
     void setImage (const juce::Image& image, float normalOpacity = 1.0f, float overOpacity = 1.0f, float downOpacity = 0.7f);
 
+    /** The image, and a frame around it while the button has the keyboard focus. */
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    void focusGained (FocusChangeType) override     { repaint(); }
+    void focusLost (FocusChangeType) override       { repaint(); }
+
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
 

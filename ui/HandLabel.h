@@ -6,6 +6,8 @@
 /**
     A clickable line of bitmap-font text. It shows the pointing-hand cursor while the mouse is
     over it, dims to 0.7 while pressed, and on release broadcasts "#HL" followed by its payload.
+    Tab reaches it like a button: it is underlined while it has the keyboard focus, and Return
+    or the space bar activates it as a click does.
 */
 class HandLabel  : public juce::Component,
                    public juce::ActionBroadcaster
@@ -41,6 +43,9 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override     { repaint(); }
+    void focusLost (FocusChangeType) override       { repaint(); }
 
 private:
     juce::String text, payload;

@@ -365,13 +365,31 @@ void OrvelantLookAndFeel::drawTabButton (TabBarButton& button, Graphics& g, bool
         return;
     }
 
-    auto text = button.getButtonText();
-    auto x = activeArea.getX() + (activeArea.getWidth() - labelFont->getStringWidth (text)) / 2 + 10;
-    auto y = activeArea.getY() + activeArea.getHeight() / 2 - 5;
+    // The caption is centred between the tab's slanted edges, so that it reads whole.
+    auto text = button.getButtonText().trim();
+    auto caption = getTabCaptionArea (button);
 
-    Graphics::ScopedSaveState state (g);
-    g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
-    labelFont->drawText (g, text, x, y);
+    {
+        Graphics::ScopedSaveState state (g);
+        g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
+        labelFont->drawText (g, text, caption.getX(), caption.getY());
+    }
+
+    if (button.hasKeyboardFocus (false))
+    {
+        g.setColour (Colour (70, 130, 180));
+        g.fillRect (caption.getX(), caption.getBottom() + 1, caption.getWidth(), 1);
+    }
+}
+
+Rectangle<int> OrvelantLookAndFeel::getTabCaptionArea (TabBarButton& button) const
+{
+    auto text = button.getButtonText().trim();
+    auto activeArea = button.getActiveArea();
+    auto width = labelFont != nullptr ? labelFont->getStringWidth (text) : roundToInt (Font (13.0f).getStringWidthFloat (text));
+    auto height = labelFont != nullptr ? jmax (labelFont->getLineHeight(), labelFont->getSize()) : 15;
+    return { activeArea.getX() + (activeArea.getWidth() - width) / 2, activeArea.getY() + (activeArea.getHeight() - height) / 2,
+             width, height };
 }
 
 int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDepth)
@@ -379,9 +397,9 @@ int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDep
     if (labelFont == nullptr)
         return LookAndFeel_V2::getTabButtonBestWidth (button, tabDepth);
 
-    // The caption sits 10 pixels right of the centre (drawTabButton): the tab is wide enough for
-    // it to clear its own slanted edge and the neighbour that overlaps it.
-    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 10 + 4 * getTabButtonOverlap (tabDepth);
+    // Wide enough for the centred caption to clear both slanted edges and the neighbour that
+    // overlaps it, with room to spare.
+    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 14 + 4 * getTabButtonOverlap (tabDepth);
 }
 
 //==============================================================================

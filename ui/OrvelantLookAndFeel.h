@@ -61,6 +61,9 @@ public:
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
 
+    /** Where drawTabButton puts a tab's caption, in the button's coordinates. */
+    juce::Rectangle<int> getTabCaptionArea (juce::TabBarButton&) const;
+
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen,
                                          int width, int height) override;
     void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
