@@ -216,6 +216,14 @@ juce::Rectangle<int> MainContentComponent::getUpdateBadgeBounds() const
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
+
+    // A row of its own for the tabs: closed by a light line like the header's.
+    if (! tabsInHeader)
+    {
+        auto bottom = buttons[homeTab].getBottom() + tabRowMargin;
+        g.setColour (juce::Colour (211, 211, 211));
+        g.fillRect (0, bottom - 1, getWidth(), 1);
+    }
 }
 
 void MainContentComponent::paintOverChildren (juce::Graphics& g)
@@ -239,11 +247,6 @@ void MainContentComponent::resized()
 
     header->setBounds (0, 0, w, H);
 
-    // The purchased view's filter has its own row above the strips.
-    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
-    const auto viewTop = filterShown ? H + filterBox->getHeight() + 2 * filterRowMargin : H;
-    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
-
     auto settingsImage = controller->getSkinImage ("settings.png");
     auto purgeImage = controller->getSkinImage ("purge.png");
     auto settingsX = w - settingsImage.getWidth() - 11;
@@ -255,32 +258,51 @@ void MainContentComponent::resized()
     buttons[purgeButton].setBounds (settingsX - purgeImage.getWidth() - 5, H / 3 - 2, purgeImage.getWidth(), purgeImage.getHeight());
 
     // The tab row, centred, 5 pixels between the tabs.
-    int rowWidth = 0;
+    int rowWidth = 0, rowHeight = 0;
 
     for (auto& tab : tabs)
+    {
         rowWidth += buttons[tab.button].getWidth();
+        rowHeight = juce::jmax (rowHeight, buttons[tab.button].getHeight());
+    }
 
     rowWidth += 5 * (juce::numElementsInArray (tabs) - 1);
 
-    // Centred, unless that runs into the vendor label (a narrow window): then right after it.
+    // In the header, centred, unless that runs into the vendor label: then right after it. A
+    // window too narrow for the row between the label and the header's buttons shows it in a
+    // row of its own under the header.
     auto labelRight = header->getVendorLabelRight();
+    auto buttonsLeft = purgeShown ? buttons[purgeButton].getX() : settingsX;
     auto x = labelRight > 0 ? juce::jmax ((w - rowWidth) / 2, labelRight + 20) : (w - rowWidth) / 2;
+    tabsInHeader = x + rowWidth + 10 <= buttonsLeft;
+    auto tabsY = juce::jmax (3, (H - rowHeight) / 2);
 
-    // Vertically centred in the header, level with the settings button.
+    if (! tabsInHeader)
+    {
+        x = juce::jmax (5, (w - rowWidth) / 2);
+        tabsY = H + tabRowMargin;
+    }
+
     for (auto& tab : tabs)
     {
         auto& b = buttons[tab.button];
-        b.setTopLeftPosition (x, juce::jmax (3, (H - b.getHeight()) / 2));
+        b.setTopLeftPosition (x, tabsY);
         x += b.getWidth() + 5;
     }
+
+    // The purchased view's filter has its own row above the strips, under the tabs' row if any.
+    const auto top = tabsInHeader ? H : H + rowHeight + 2 * tabRowMargin;
+    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
+    const auto viewTop = filterShown ? top + filterBox->getHeight() + 2 * filterRowMargin : top;
+    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
+
+    if (filterBox != nullptr)
+        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, top + filterRowMargin);
 
     layOutStatusBar();
 
     // The current view's margins follow the width; the controller takes the content's size.
     controller->layOutView();
-
-    if (filterBox != nullptr)
-        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + filterRowMargin);
 }
 
 void MainContentComponent::layOutStatusBar()
@@ -288,20 +310,30 @@ void MainContentComponent::layOutStatusBar()
     auto& bar = controller->getStatusBar();
     const auto H = controller->getHeaderHeight();
 
-    // Between the tab row (and its badge) and the header's buttons, as wide as its text needs;
-    // where that room is too small, the text wraps, and below a usable width the bar reaches
-    // over the tabs (which take no clicks while it shows).
+    // In the header between the tab row (and its badge) and the header's buttons, as wide as its
+    // text needs (at least minimumStatusWidth); where that room is short the text wraps. Where
+    // there is hardly any room, it lies under the header at the right, over the view.
     const auto& rightButton = buttons[purgeButton].isVisible() ? buttons[purgeButton] : buttons[settingsButton];
     const auto right = rightButton.getX() - 9;
-    auto left = juce::jmax (buttons[updatesTab].getRight(), getUpdateBadgeBounds().getRight()) + 10;
-    left = juce::jmax (left, right - juce::jmax (minimumStatusWidth, bar.getWidthForText()));
+    const auto left = (tabsInHeader ? juce::jmax (buttons[updatesTab].getRight(), getUpdateBadgeBounds().getRight())
+                                    : header->getVendorLabelRight()) + 10;
+    const auto room = right - left;
+    const auto wanted = juce::jmax (minimumStatusWidth, bar.getWidthForText());
 
-    if (right - left < minimumStatusWidth)
-        left = right - minimumStatusWidth;
+    if (room >= narrowestStatusWidth)
+    {
+        const auto width = juce::jmin (wanted, room);
+        const auto height = bar.getHeightForWidth (width);
 
-    const auto width = right - left;
-    const auto height = juce::jmin (H - 4, bar.getHeightForWidth (width));
-    bar.setBounds (left, (H - height) / 2, width, height);
+        if (height <= H - 4)
+        {
+            bar.setBounds (right - width, (H - height) / 2, width, height);
+            return;
+        }
+    }
+
+    const auto width = juce::jmin (wanted, juce::jmax (narrowestStatusWidth, right - 10));
+    bar.setBounds (right - width, H + 4, width, bar.getHeightForWidth (width));
 }
 
 //==============================================================================
@@ -476,7 +508,12 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
         if (all.empty())
             return false;
 
-        (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+        // (moving on from the other end, as Tab does: the control shows that Tab reached it)
+        if (key.getModifiers().isShiftDown())
+            all.front()->moveKeyboardFocusToSibling (false);
+        else
+            all.back()->moveKeyboardFocusToSibling (true);
+
         return true;
     }
 

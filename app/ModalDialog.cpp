@@ -35,7 +35,12 @@ namespace
             if (all.empty())
                 return false;
 
-            (key.getModifiers().isShiftDown() ? all.back() : all.front())->grabKeyboardFocus();
+            // (moving on from the other end, as Tab does)
+            if (key.getModifiers().isShiftDown())
+                all.front()->moveKeyboardFocusToSibling (false);
+            else
+                all.back()->moveKeyboardFocusToSibling (true);
+
             return true;
         }
     };

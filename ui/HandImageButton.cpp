@@ -12,7 +12,7 @@ void HandImageButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 {
     juce::ImageButton::paintButton (g, highlighted, down);
 
-    if (hasKeyboardFocus (false))
+    if (tabbedTo && hasKeyboardFocus (false))
     {
         g.setColour (juce::Colour (70, 130, 180));
         g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 4.0f, 1.0f);

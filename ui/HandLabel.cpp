@@ -39,7 +39,7 @@ void HandLabel::paint (juce::Graphics& g)
         g.setFont (fallbackFont);
         g.drawSingleLineText (text, 0, juce::roundToInt (fallbackFont.getAscent()));
 
-        if (hasKeyboardFocus (false))
+        if (tabbedTo && hasKeyboardFocus (false))
             g.fillRect (0, getHeight() - 1, getWidth(), 1);
 
         return;
@@ -48,7 +48,7 @@ void HandLabel::paint (juce::Graphics& g)
     g.setOpacity (opacity);
     font->drawText (g, text, 0, 0);
 
-    if (hasKeyboardFocus (false))
+    if (tabbedTo && hasKeyboardFocus (false))
     {
         g.setOpacity (1.0f);
         g.setColour (juce::Colour (70, 130, 180));

@@ -79,6 +79,15 @@ void OrvelantLookAndFeel::drawButtonBackground (Graphics& g, Button& button, con
 {
     g.setColour (isMouseOverButton || isButtonDown ? grey : lightGrey);
     g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 6.0f);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusFrame (g, button.getLocalBounds().toFloat(), 6.0f);
+}
+
+void OrvelantLookAndFeel::drawFocusFrame (Graphics& g, Rectangle<float> area, float cornerSize)
+{
+    g.setColour (focusColour);
+    g.drawRoundedRectangle (area.reduced (1.0f), cornerSize, 2.0f);
 }
 
 void OrvelantLookAndFeel::drawImageButton (Graphics& g, Image* image, int imageX, int imageY, int imageW, int imageH,
@@ -116,6 +125,9 @@ void OrvelantLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, b
 
     drawTickBox (g, button, 4.0f, ((float) button.getHeight() - side) * 0.5f, side, side,
                  button.getToggleState(), button.isEnabled(), isMouseOverButton, isButtonDown);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusFrame (g, Rectangle<float> (4.0f, ((float) button.getHeight() - side) * 0.5f, side, side).expanded (2.0f), 3.0f);
 
     g.setColour (button.findColour (ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.setFont (side);
@@ -186,6 +198,9 @@ void OrvelantLookAndFeel::drawComboBox (Graphics& g, int width, int height, bool
 
     g.setColour (box.findColour (ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.3f));
     g.fillPath (arrow);
+
+    if (box.hasKeyboardFocus (true))
+        drawFocusFrame (g, Rectangle<float> ((float) width, (float) height), 0.0f);
 }
 
 //==============================================================================

@@ -205,17 +205,33 @@ TEST_F (WindowUse, TabRowIsLegibleAndComfortablyClickable)
     {
         window->setSize (width, 700);
         idle();
+        EXPECT_EQ (content().areTabsInHeader(), width == 1100);
 
         for (auto tab : { MainContentComponent::homeTab, MainContentComponent::purchasedTab,
                           MainContentComponent::searchTab, MainContentComponent::updatesTab })
         {
             auto& b = content().getButton (tab);
 
-            // A target of at least 24 pixels each way, inside the header and clear of its edges.
+            // A target of at least 24 pixels each way, inside the header clear of its edges and
+            // its buttons, or (a narrow window) in a row of its own above the view.
             EXPECT_GE (b.getHeight(), 24) << tab;
             EXPECT_GE (b.getWidth(), 60) << tab;
-            EXPECT_GE (b.getY(), 8) << tab;
-            EXPECT_LE (b.getBottom(), H - 8) << tab;
+            EXPECT_LE (b.getRight(), content().getWidth()) << tab << " at " << width;
+
+            for (auto button : { MainContentComponent::settingsButton, MainContentComponent::purgeButton })
+                if (content().getButton (button).isVisible())
+                    EXPECT_FALSE (b.getBounds().intersects (content().getButton (button).getBounds())) << tab << " at " << width;
+
+            if (content().areTabsInHeader())
+            {
+                EXPECT_GE (b.getY(), 8) << tab;
+                EXPECT_LE (b.getBottom(), H - 8) << tab;
+            }
+            else
+            {
+                EXPECT_GE (b.getY(), H) << tab;
+                EXPECT_LE (b.getBottom(), content().getViewport().getY()) << tab;
+            }
         }
     }
 
@@ -276,12 +292,19 @@ TEST_F (WindowUse, StatusBarShowsItsWholeText)
                     << text << " at " << width;
 
             EXPECT_GE (bar.getHeight(), bar.getHeightForWidth (bar.getWidth())) << text;
-            EXPECT_GE (bar.getY(), 0);
-            EXPECT_LE (bar.getBottom(), c.getHeaderHeight());
+            EXPECT_TRUE (content().getLocalBounds().contains (bar.getBounds())) << text << " at " << width;
             EXPECT_LE (bar.getRight(), content().getButton (MainContentComponent::settingsButton).getX());
 
             if (content().getButton (MainContentComponent::purgeButton).isVisible())
                 EXPECT_LE (bar.getRight(), content().getButton (MainContentComponent::purgeButton).getX());
+
+            // It covers neither a tab nor the vendor label.
+            for (auto tab : { MainContentComponent::homeTab, MainContentComponent::purchasedTab,
+                              MainContentComponent::searchTab, MainContentComponent::updatesTab })
+                EXPECT_FALSE (bar.getBounds().intersects (content().getButton (tab).getBounds())) << text << " at " << width;
+
+            const juce::Rectangle<int> label (Header::vendorX, Header::vendorY, content().getHeader().getVendorLabelRight() - Header::vendorX, 16);
+            EXPECT_FALSE (bar.getBounds().intersects (label)) << text << " at " << width;
 
             if (juce::String (text) == WineLauncher::preparingText)
                 saveScreenshot ("status-wine-" + String (width) + ".png");
