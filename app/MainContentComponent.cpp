@@ -334,6 +334,7 @@ void MainContentComponent::layOutStatusBar()
 
     const auto width = juce::jmin (wanted, juce::jmax (narrowestStatusWidth, right - 10));
     bar.setBounds (right - width, H + 4, width, bar.getHeightForWidth (width));
+    bar.toFront (false);
 }
 
 //==============================================================================

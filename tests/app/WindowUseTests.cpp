@@ -293,6 +293,11 @@ TEST_F (WindowUse, StatusBarShowsItsWholeText)
 
             EXPECT_GE (bar.getHeight(), bar.getHeightForWidth (bar.getWidth())) << text;
             EXPECT_TRUE (content().getLocalBounds().contains (bar.getBounds())) << text << " at " << width;
+
+            // Over the view when it reaches into it, not hidden behind it.
+            if (bar.getBounds().intersects (content().getViewport().getBounds()))
+                EXPECT_GT (content().getIndexOfChildComponent (&bar), content().getIndexOfChildComponent (&content().getViewport()))
+                    << text << " at " << width;
             EXPECT_LE (bar.getRight(), content().getButton (MainContentComponent::settingsButton).getX());
 
             if (content().getButton (MainContentComponent::purgeButton).isVisible())
