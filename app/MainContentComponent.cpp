@@ -52,6 +52,7 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     addAndMakeVisible (*header);
     addChildComponent (controller->getStatusBar());
+    controller->getStatusBar().onTextChanged = [this] { layOutStatusBar(); };
     addAndMakeVisible (viewport);
 
     for (auto& b : buttons)
@@ -65,6 +66,20 @@ void MainContentComponent::setUp (juce::DocumentWindow* mainWindow, bool runStar
 
     for (auto& b : buttons)
         b.addListener (this);
+
+    // Tab goes round the window: the view tabs, the filter box, the view's controls from top to
+    // bottom, then the header's buttons.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    int order = 1;
+
+    for (auto& tab : tabs)
+        buttons[tab.button].setExplicitFocusOrder (order++);
+
+    filterBox->setExplicitFocusOrder (order++);
+    viewport.setExplicitFocusOrder (order++);
+    viewport.setWantsKeyboardFocus (false);     // its controls take the focus, not the frame
+    buttons[purgeButton].setExplicitFocusOrder (order++);
+    buttons[settingsButton].setExplicitFocusOrder (order++);
 
     auto& images = *controller;
 
@@ -110,6 +125,7 @@ MainContentComponent::~MainContentComponent()
     filterBox.reset();
     removeChildComponent (header.get());
     header.reset();
+    controller->getStatusBar().onTextChanged = nullptr;
     removeChildComponent (&controller->getStatusBar());
     viewport.setViewedComponent (nullptr, false);
     controller->content = nullptr;
@@ -200,6 +216,14 @@ juce::Rectangle<int> MainContentComponent::getUpdateBadgeBounds() const
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
+
+    // A row of its own for the tabs: closed by a light line like the header's.
+    if (! tabsInHeader)
+    {
+        auto bottom = buttons[homeTab].getBottom() + tabRowMargin;
+        g.setColour (juce::Colour (211, 211, 211));
+        g.fillRect (0, bottom - 1, getWidth(), 1);
+    }
 }
 
 void MainContentComponent::paintOverChildren (juce::Graphics& g)
@@ -223,11 +247,6 @@ void MainContentComponent::resized()
 
     header->setBounds (0, 0, w, H);
 
-    // The purchased view's filter has its own row above the strips.
-    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
-    const auto viewTop = filterShown ? H + filterBox->getHeight() + 2 * filterRowMargin : H;
-    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
-
     auto settingsImage = controller->getSkinImage ("settings.png");
     auto purgeImage = controller->getSkinImage ("purge.png");
     auto settingsX = w - settingsImage.getWidth() - 11;
@@ -238,34 +257,84 @@ void MainContentComponent::resized()
     buttons[purgeButton].setVisible (purgeShown);
     buttons[purgeButton].setBounds (settingsX - purgeImage.getWidth() - 5, H / 3 - 2, purgeImage.getWidth(), purgeImage.getHeight());
 
-    auto statusX = purgeShown ? w - settingsImage.getWidth() - purgeImage.getWidth() - 225
-                              : w - settingsImage.getWidth() - 220;
-    controller->getStatusBar().setBounds (statusX, H / 4, 200, 26);
-
     // The tab row, centred, 5 pixels between the tabs.
-    int rowWidth = 0;
+    int rowWidth = 0, rowHeight = 0;
 
     for (auto& tab : tabs)
+    {
         rowWidth += buttons[tab.button].getWidth();
+        rowHeight = juce::jmax (rowHeight, buttons[tab.button].getHeight());
+    }
 
     rowWidth += 5 * (juce::numElementsInArray (tabs) - 1);
 
-    // Centred, unless that runs into the vendor label (a narrow window): then right after it.
+    // In the header, centred, unless that runs into the vendor label: then right after it. A
+    // window too narrow for the row between the label and the header's buttons shows it in a
+    // row of its own under the header.
     auto labelRight = header->getVendorLabelRight();
+    auto buttonsLeft = purgeShown ? buttons[purgeButton].getX() : settingsX;
     auto x = labelRight > 0 ? juce::jmax ((w - rowWidth) / 2, labelRight + 20) : (w - rowWidth) / 2;
+    tabsInHeader = x + rowWidth + 10 <= buttonsLeft;
+    auto tabsY = juce::jmax (3, (H - rowHeight) / 2);
+
+    if (! tabsInHeader)
+    {
+        x = juce::jmax (5, (w - rowWidth) / 2);
+        tabsY = H + tabRowMargin;
+    }
 
     for (auto& tab : tabs)
     {
         auto& b = buttons[tab.button];
-        b.setTopLeftPosition (x, 3);
+        b.setTopLeftPosition (x, tabsY);
         x += b.getWidth() + 5;
     }
 
-    // The current view's margins follow the width; the controller takes the content's size.
-    controller->layOutView();
+    // The purchased view's filter has its own row above the strips, under the tabs' row if any.
+    const auto top = tabsInHeader ? H : H + rowHeight + 2 * tabRowMargin;
+    const auto filterShown = filterBox != nullptr && filterBox->isVisible();
+    const auto viewTop = filterShown ? top + filterBox->getHeight() + 2 * filterRowMargin : top;
+    viewport.setBounds (0, viewTop, w, juce::jmax (0, h - viewTop));
 
     if (filterBox != nullptr)
-        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, H + filterRowMargin);
+        filterBox->setTopLeftPosition ((w - filterBox->getWidth()) / 2, top + filterRowMargin);
+
+    layOutStatusBar();
+
+    // The current view's margins follow the width; the controller takes the content's size.
+    controller->layOutView();
+}
+
+void MainContentComponent::layOutStatusBar()
+{
+    auto& bar = controller->getStatusBar();
+    const auto H = controller->getHeaderHeight();
+
+    // In the header between the tab row (and its badge) and the header's buttons, as wide as its
+    // text needs (at least minimumStatusWidth); where that room is short the text wraps. Where
+    // there is hardly any room, it lies under the header at the right, over the view.
+    const auto& rightButton = buttons[purgeButton].isVisible() ? buttons[purgeButton] : buttons[settingsButton];
+    const auto right = rightButton.getX() - 9;
+    const auto left = (tabsInHeader ? juce::jmax (buttons[updatesTab].getRight(), getUpdateBadgeBounds().getRight())
+                                    : header->getVendorLabelRight()) + 10;
+    const auto room = right - left;
+    const auto wanted = juce::jmax (minimumStatusWidth, bar.getWidthForText());
+
+    if (room >= narrowestStatusWidth)
+    {
+        const auto width = juce::jmin (wanted, room);
+        const auto height = bar.getHeightForWidth (width);
+
+        if (height <= H - 4)
+        {
+            bar.setBounds (right - width, (H - height) / 2, width, height);
+            return;
+        }
+    }
+
+    const auto width = juce::jmin (wanted, juce::jmax (narrowestStatusWidth, right - 10));
+    bar.setBounds (right - width, H + 4, width, bar.getHeightForWidth (width));
+    bar.toFront (false);
 }
 
 //==============================================================================
@@ -380,6 +449,40 @@ void MainContentComponent::focusSearchBox()
         strip->getSearchBox().getEditor().grabKeyboardFocus();
 }
 
+namespace
+{
+    /** The framework's order; what it moves to in the view is scrolled into sight first. */
+    struct ScrollingTraverser  : public juce::KeyboardFocusTraverser
+    {
+        explicit ScrollingTraverser (Orvelant& c)  : controller (c) {}
+
+        juce::Component* getNextComponent (juce::Component* current) override
+        {
+            return shown (juce::KeyboardFocusTraverser::getNextComponent (current));
+        }
+
+        juce::Component* getPreviousComponent (juce::Component* current) override
+        {
+            return shown (juce::KeyboardFocusTraverser::getPreviousComponent (current));
+        }
+
+        juce::Component* shown (juce::Component* c)
+        {
+            if (c != nullptr)
+                controller.scrollIntoView (*c);
+
+            return c;
+        }
+
+        Orvelant& controller;
+    };
+}
+
+std::unique_ptr<juce::ComponentTraverser> MainContentComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ScrollingTraverser> (*controller);
+}
+
 bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
 {
     const bool search = key == juce::KeyPress ('f', juce::ModifierKeys::ctrlModifier, 0);
@@ -391,6 +494,29 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
                        juce::KeyPress::homeKey, juce::KeyPress::endKey })
         if (key == juce::KeyPress (code))
             return viewport.keyPressed (key);
+
+    // Tab with nothing of the window focused starts the round at the tabs (Shift+Tab at its end);
+    // from a focused control the window moves on by itself.
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused != nullptr && isParentOf (focused))
+            return false;
+
+        auto all = juce::KeyboardFocusTraverser().getAllComponents (this);
+
+        if (all.empty())
+            return false;
+
+        // (moving on from the other end, as Tab does: the control shows that Tab reached it)
+        if (key.getModifiers().isShiftDown())
+            all.front()->moveKeyboardFocusToSibling (false);
+        else
+            all.back()->moveKeyboardFocusToSibling (true);
+
+        return true;
+    }
 
     if (! search && ! refresh)
         return false;

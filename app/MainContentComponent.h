@@ -94,10 +94,21 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerId) override;
 
+    /** Places the status bar between the tab row and the header's buttons, as wide as its
+        text (wrapped into more lines where the room is short). */
+    void layOutStatusBar();
+    static constexpr int minimumStatusWidth = 200, narrowestStatusWidth = 150;
+
+    /** False while the window is too narrow for the tab row in the header (it then lies under it). */
+    bool areTabsInHeader() const noexcept                       { return tabsInHeader; }
+
     /** The window's shortcuts: Ctrl+F goes to the search view and puts the keyboard into its
         search box, F5 refreshes the current view (both ignored while the program is busy);
         Page Up/Down, the arrow keys, Home and End scroll the view. True when the key was used. */
     bool handleShortcut (const juce::KeyPress& key);
+
+    /** Tab's order (see setUp); the control it reaches in the view is scrolled into sight. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     /** Keys no child took come here, from the content's children or from the window. */
     bool keyPressed (const juce::KeyPress& key) override      { return handleShortcut (key); }
@@ -109,6 +120,11 @@ private:
 
     /** The height of the filter row: the box with a margin above and below it. */
     static constexpr int filterRowMargin = 10;
+
+    /** Whether the tabs fit in the header beside the vendor label; otherwise they have a row
+        of their own under it, with this margin above and below. */
+    bool tabsInHeader = true;
+    static constexpr int tabRowMargin = 6;
     void focusSearchBox();
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override     { return handleShortcut (key); }
 

@@ -9,6 +9,41 @@ namespace
         static ModalDialog::Observer o;
         return o;
     }
+
+    /** Tab in a dialog where nothing has the keyboard focus yet: the round starts at the first
+        control (Shift+Tab at the last). From a focused control the window moves on by itself. */
+    struct TabStarter  : public juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component* window) override
+        {
+            if (! key.isKeyCode (juce::KeyPress::tabKey) || window == nullptr)
+                return false;
+
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+            if (focused != nullptr && focused != window && window->isParentOf (focused))
+                return false;
+
+            auto* dialog = dynamic_cast<juce::DialogWindow*> (window);
+            auto* content = dialog != nullptr ? dialog->getContentComponent() : nullptr;
+
+            if (content == nullptr)
+                return false;
+
+            auto all = juce::KeyboardFocusTraverser().getAllComponents (content);
+
+            if (all.empty())
+                return false;
+
+            // (moving on from the other end, as Tab does)
+            if (key.getModifiers().isShiftDown())
+                all.front()->moveKeyboardFocusToSibling (false);
+            else
+                all.back()->moveKeyboardFocusToSibling (true);
+
+            return true;
+        }
+    };
 }
 
 void ModalDialog::setObserver (Observer o)
@@ -37,6 +72,9 @@ int ModalDialog::launch (juce::Component* content, const juce::String& title)
     dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
     dialog->enterModalState (true);
 
+    TabStarter tabStarter;
+    dialog->addKeyListener (&tabStarter);
+
     if (observer())
     {
         juce::Component::SafePointer<juce::DialogWindow> safeDialog (dialog.get());
@@ -49,6 +87,7 @@ int ModalDialog::launch (juce::Component* content, const juce::String& title)
     }
 
     auto result = dialog->runModalLoop();
+    dialog->removeKeyListener (&tabStarter);
     dialog.reset();
     return result;
 }

@@ -27,6 +27,7 @@ class ProgramUpdateCheck;
 class ServerChoice;
 class ChartServerTask;
 class ProductInfoServerTask;
+struct CatalogueEntry;
 class TokenServerTask;
 class OrvelantStrip;
 class JobStarter;
@@ -261,6 +262,17 @@ public:
     /** Up to three chart requests; builds the home view from the first that succeeds. */
     void refreshHome();
 
+    /** The name a developer goes by ("Brenholt Audio") for the developer id that chart rows
+        carry ("BRENHOLT"); the id itself while no record the session holds has named it. */
+    juce::String getDeveloperName (const juce::String& developerId) const;
+
+    /** Learns the names of the chart's developer ids from every record the session holds that
+        names its developer (purchased lists, search hits, product details) for the same product. */
+    void learnDeveloperNames();
+
+    /** A chart record as a row shows it: its developer by name. */
+    CatalogueEntry withDeveloperName (const CatalogueEntry& chartEntry) const;
+
     /** A product row was clicked: remembers where the user was, shows the product's info. */
     void openProductInfo (const juce::String& itemId);
 
@@ -286,6 +298,9 @@ public:
     FilterBox* getFilterBox() const noexcept;
 
     void resized() override;
+
+    /** Scrolls the view so that a control of it is in sight (what Tab reaches). */
+    void scrollIntoView (juce::Component& control);
 
     /** The check for a newer program version, run at start-up; none is run while it is unset. */
     void setProgramUpdateCheck (std::unique_ptr<ProgramUpdateCheck> check);
@@ -576,6 +591,10 @@ private:
     std::unique_ptr<ChartServerTask> chartTask;
     std::unique_ptr<ProductInfoServerTask> productInfoTask;
     std::unique_ptr<juce::BitmapFont> fonts[5];     // all set once the controller is built
+
+    /** Developer id -> display name, learned from the records the session fetched. */
+    juce::StringPairArray developerNames { true };
+    bool developerNamesAsked = false;
     PictureCache pictureCache;
     bool fontsLoaded = false;
     juce::Array<juce::Image> skinImages;

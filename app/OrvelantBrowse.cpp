@@ -27,6 +27,7 @@ void Orvelant::refreshHome()
         if (result.wasOk())
         {
             settings.status = true;
+            learnDeveloperNames();
             buildChartView();
             return;
         }
@@ -59,6 +60,72 @@ void Orvelant::refreshHome()
     settings.status = true;
 }
 
+//==============================================================================
+juce::String Orvelant::getDeveloperName (const juce::String& developerId) const
+{
+    return developerNames.getValue (developerId, developerId);
+}
+
+CatalogueEntry Orvelant::withDeveloperName (const CatalogueEntry& chartEntry) const
+{
+    auto shown = chartEntry;
+    shown.developer = getDeveloperName (chartEntry.developer);
+    return shown;
+}
+
+void Orvelant::learnDeveloperNames()
+{
+    auto learnFrom = [this]
+    {
+        // Every record but a chart entry names its developer; the chart names it by id only.
+        std::map<juce::String, juce::String> nameOfItem;
+
+        auto note = [&nameOfItem] (const CatalogueEntry& e)
+        {
+            if (e.itemId.isNotEmpty() && e.developer.trim().isNotEmpty())
+                nameOfItem[e.itemId] = e.developer.trim();
+        };
+
+        for (auto* list : { &session->getPurchasedViewList(), &session->getAllItemsList(), &session->getSearchHits(),
+                            &productInfoTask->getRelated() })
+            for (auto* e : *list)
+                note (*e);
+
+        note (productInfoTask->getProduct());
+
+        bool allNamed = true;
+
+        for (auto* section : chartTask->getSections())
+        {
+            for (auto* entry : section->entries)
+            {
+                if (entry->developer.isEmpty())
+                    continue;
+
+                if (auto found = nameOfItem.find (entry->itemId); found != nameOfItem.end())
+                    developerNames.set (entry->developer, found->second);
+                else if (! developerNames.containsKey (entry->developer))
+                    allNamed = false;
+            }
+        }
+
+        return allNamed;
+    };
+
+    if (learnFrom() || developerNamesAsked || closingFlag)
+        return;
+
+    // A developer the session has not met yet: the list of everything the user owns names the
+    // developers of the owned chart products. Asked once; without it the rows show the ids.
+    developerNamesAsked = true;
+    auto result = session->requestPurchasedList (settings.userName, settings.password, false, false);
+
+    if (result.wasOk())
+        learnFrom();
+    else
+        log ("Developer names request error: " + result.getErrorMessage());
+}
+
 void Orvelant::buildChartView()
 {
     clearStrips (homeView);
@@ -75,9 +142,9 @@ void Orvelant::buildChartView()
         for (auto* entry : section->entries)
         {
             if (entry->galleryId.isNotEmpty())
-                addStrip (homeView, new ChartBigStrip (this, *entry), StripKind::ChartBig);
+                addStrip (homeView, new ChartBigStrip (this, withDeveloperName (*entry)), StripKind::ChartBig);
             else
-                addStrip (homeView, new ChartStrip (this, *entry), StripKind::Chart);
+                addStrip (homeView, new ChartStrip (this, withDeveloperName (*entry)), StripKind::Chart);
         }
 
         addStrip (homeView, new LineSeparator (this), StripKind::Separator);
@@ -131,7 +198,8 @@ void Orvelant::buildSearchView()
     {
         for (auto* entry : *rows)
         {
-            addStrip (searchView, new SearchStrip (this, *entry), StripKind::Search);
+            // (the suggestions are chart records, which name their developer by id)
+            addStrip (searchView, new SearchStrip (this, searching ? *entry : withDeveloperName (*entry)), StripKind::Search);
 
             if (searching)
                 addStrip (searchView, new LineSeparator (this), StripKind::Separator);

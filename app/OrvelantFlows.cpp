@@ -118,8 +118,12 @@ juce::String Orvelant::connect()
     if (vendor.failed())
         showMessage (getStatusDescription (vendor.getErrorMessage()));
 
+    // The label takes room in the header: the tabs make way for it.
     if (content != nullptr)
+    {
         content->getHeader().repaint();
+        content->resized();
+    }
 
     hideStatus();
     busyFlag = false;

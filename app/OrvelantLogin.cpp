@@ -170,20 +170,26 @@ bool OrvelantLogin::keyPressed (const juce::KeyPress& key, juce::Component*)
     // Without a window manager the dialog gets the input focus some time after it appears, and
     // with one the main window may keep it a moment: the first keys then reach the dialog's
     // window (or the main window, which hands them to this modal dialog) instead of a field.
-    // They go to the field the user is typing in, so nothing typed is lost.
-    if (key.isKeyCode (juce::KeyPress::tabKey) && ! key.getModifiers().isAnyModifierKeyDown())
+    // They go to the field the user is typing in, so nothing typed is lost. Once a control of
+    // the form has the focus, Tab goes round the form: fields, "Remember me", "Log in".
+    const bool inForm = hasKeyboardFocus (true);
+
+    if (key.isKeyCode (juce::KeyPress::tabKey) && ! key.getModifiers().isAnyModifierKeyDown() && ! inForm)
     {
         passwordChosen = ! passwordChosen;
         getTypingField().grabKeyboardFocus();
         return true;
     }
 
-    if (key.isKeyCode (juce::KeyPress::tabKey) && key.getModifiers().isShiftDown())
+    if (key.isKeyCode (juce::KeyPress::tabKey) && key.getModifiers().isShiftDown() && ! inForm)
     {
         passwordChosen = false;
         emailEditor.grabKeyboardFocus();
         return true;
     }
+
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
 
     auto& field = getTypingField();
 

@@ -10,7 +10,8 @@ class OrvelantMessageEx::MessageButton  : public juce::TextButton
 public:
     MessageButton (const juce::String& caption, int f)  : juce::TextButton (caption), flag (f)
     {
-        setWantsKeyboardFocus (false);
+        // Tab reaches it; until then Return and Escape go to the box, which presses its default.
+        setMouseClickGrabsKeyboardFocus (false);
     }
 
     void clicked (const juce::ModifierKeys& mods) override

@@ -136,6 +136,9 @@ void Orvelant::refreshSearch()
     else
     {
         shownSearchTerm = settings.searchTerm;
+
+        if (settings.searchTerm.isEmpty())
+            learnDeveloperNames();
     }
 
     buildSearchView();
@@ -409,4 +412,22 @@ void Orvelant::openWebAddress (const juce::String& address)
     }
 
     openAddress (trimmed);
+}
+
+void Orvelant::scrollIntoView (juce::Component& control)
+{
+    if (viewport == nullptr || ! isParentOf (&control))
+        return;
+
+    const auto area = getLocalArea (&control, control.getLocalBounds()).expanded (10);
+    const auto view = viewport->getViewArea();
+    auto x = view.getX(), y = view.getY();
+
+    if (area.getRight() > view.getRight())     x = area.getRight() - view.getWidth();
+    if (area.getX() < x)                       x = area.getX();
+    if (area.getBottom() > view.getBottom())   y = area.getBottom() - view.getHeight();
+    if (area.getY() < y)                       y = area.getY();
+
+    if (x != view.getX() || y != view.getY())
+        viewport->setViewPosition (juce::jmax (0, x), juce::jmax (0, y));
 }

@@ -1,6 +1,23 @@
 #include "HandImageButton.h"
 
-HandImageButton::HandImageButton (const juce::String& name)  : juce::ImageButton (name) {}
+HandImageButton::HandImageButton (const juce::String& name)  : juce::ImageButton (name)
+{
+    // Reached with Tab (Return or the space bar presses it); a mouse click leaves the focus
+    // where it was.
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+void HandImageButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::ImageButton::paintButton (g, highlighted, down);
+
+    if (tabbedTo && hasKeyboardFocus (false))
+    {
+        g.setColour (juce::Colour (70, 130, 180));
+        g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 4.0f, 1.0f);
+    }
+}
 HandImageButton::~HandImageButton() {}
 
 void HandImageButton::setImage (const juce::Image& image, float normalOpacity, float overOpacity, float downOpacity)

@@ -4,6 +4,8 @@
 HandLabel::HandLabel (const juce::String& t, juce::BitmapFont* f, const juce::String& p, int fallbackSize)
     : text (t), payload (p), font (f), fallbackFont ((float) fallbackSize)
 {
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
     sizeToText();
 }
 
@@ -36,11 +38,33 @@ void HandLabel::paint (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha (opacity));
         g.setFont (fallbackFont);
         g.drawSingleLineText (text, 0, juce::roundToInt (fallbackFont.getAscent()));
+
+        if (tabbedTo && hasKeyboardFocus (false))
+            g.fillRect (0, getHeight() - 1, getWidth(), 1);
+
         return;
     }
 
     g.setOpacity (opacity);
     font->drawText (g, text, 0, 0);
+
+    if (tabbedTo && hasKeyboardFocus (false))
+    {
+        g.setOpacity (1.0f);
+        g.setColour (juce::Colour (70, 130, 180));
+        g.fillRect (0, getHeight() - 1, getWidth(), 1);
+    }
+}
+
+bool HandLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::returnKey) || key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        sendActionMessage (messagePrefix + payload);
+        return true;
+    }
+
+    return false;
 }
 
 void HandLabel::mouseEnter (const juce::MouseEvent&)

@@ -6,6 +6,8 @@
 /**
     A clickable line of bitmap-font text. It shows the pointing-hand cursor while the mouse is
     over it, dims to 0.7 while pressed, and on release broadcasts "#HL" followed by its payload.
+    Tab reaches it like a button: it is underlined while Tab has given it the focus, and Return
+    or the space bar activates it as a click does.
 */
 class HandLabel  : public juce::Component,
                    public juce::ActionBroadcaster
@@ -41,12 +43,16 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType cause) override   { tabbedTo = cause == focusChangedByTabKey; repaint(); }
+    void focusLost (FocusChangeType) override           { tabbedTo = false; repaint(); }
 
 private:
     juce::String text, payload;
     juce::BitmapFont* font;
     juce::Font fallbackFont;
     float opacity = 1.0f;
+    bool tabbedTo = false;
     juce::MouseCursor savedCursor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HandLabel)

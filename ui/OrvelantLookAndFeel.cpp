@@ -79,6 +79,15 @@ void OrvelantLookAndFeel::drawButtonBackground (Graphics& g, Button& button, con
 {
     g.setColour (isMouseOverButton || isButtonDown ? grey : lightGrey);
     g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 6.0f);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusFrame (g, button.getLocalBounds().toFloat(), 6.0f);
+}
+
+void OrvelantLookAndFeel::drawFocusFrame (Graphics& g, Rectangle<float> area, float cornerSize)
+{
+    g.setColour (focusColour);
+    g.drawRoundedRectangle (area.reduced (1.0f), cornerSize, 2.0f);
 }
 
 void OrvelantLookAndFeel::drawImageButton (Graphics& g, Image* image, int imageX, int imageY, int imageW, int imageH,
@@ -116,6 +125,9 @@ void OrvelantLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, b
 
     drawTickBox (g, button, 4.0f, ((float) button.getHeight() - side) * 0.5f, side, side,
                  button.getToggleState(), button.isEnabled(), isMouseOverButton, isButtonDown);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusFrame (g, Rectangle<float> (4.0f, ((float) button.getHeight() - side) * 0.5f, side, side).expanded (2.0f), 3.0f);
 
     g.setColour (button.findColour (ToggleButton::textColourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.setFont (side);
@@ -186,6 +198,9 @@ void OrvelantLookAndFeel::drawComboBox (Graphics& g, int width, int height, bool
 
     g.setColour (box.findColour (ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.3f));
     g.fillPath (arrow);
+
+    if (box.hasKeyboardFocus (true))
+        drawFocusFrame (g, Rectangle<float> ((float) width, (float) height), 0.0f);
 }
 
 //==============================================================================
@@ -365,13 +380,31 @@ void OrvelantLookAndFeel::drawTabButton (TabBarButton& button, Graphics& g, bool
         return;
     }
 
-    auto text = button.getButtonText();
-    auto x = activeArea.getX() + (activeArea.getWidth() - labelFont->getStringWidth (text)) / 2 + 10;
-    auto y = activeArea.getY() + activeArea.getHeight() / 2 - 5;
+    // The caption is centred between the tab's slanted edges, so that it reads whole.
+    auto text = button.getButtonText().trim();
+    auto caption = getTabCaptionArea (button);
 
-    Graphics::ScopedSaveState state (g);
-    g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
-    labelFont->drawText (g, text, x, y);
+    {
+        Graphics::ScopedSaveState state (g);
+        g.setOpacity (button.isEnabled() ? 1.0f : 0.5f);
+        labelFont->drawText (g, text, caption.getX(), caption.getY());
+    }
+
+    if (button.hasKeyboardFocus (false))
+    {
+        g.setColour (Colour (70, 130, 180));
+        g.fillRect (caption.getX(), caption.getBottom() + 1, caption.getWidth(), 1);
+    }
+}
+
+Rectangle<int> OrvelantLookAndFeel::getTabCaptionArea (TabBarButton& button) const
+{
+    auto text = button.getButtonText().trim();
+    auto activeArea = button.getActiveArea();
+    auto width = labelFont != nullptr ? labelFont->getStringWidth (text) : roundToInt (Font (13.0f).getStringWidthFloat (text));
+    auto height = labelFont != nullptr ? jmax (labelFont->getLineHeight(), labelFont->getSize()) : 15;
+    return { activeArea.getX() + (activeArea.getWidth() - width) / 2, activeArea.getY() + (activeArea.getHeight() - height) / 2,
+             width, height };
 }
 
 int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDepth)
@@ -379,9 +412,9 @@ int OrvelantLookAndFeel::getTabButtonBestWidth (TabBarButton& button, int tabDep
     if (labelFont == nullptr)
         return LookAndFeel_V2::getTabButtonBestWidth (button, tabDepth);
 
-    // The caption sits 10 pixels right of the centre (drawTabButton): the tab is wide enough for
-    // it to clear its own slanted edge and the neighbour that overlaps it.
-    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 10 + 4 * getTabButtonOverlap (tabDepth);
+    // Wide enough for the centred caption to clear both slanted edges and the neighbour that
+    // overlaps it, with room to spare.
+    return labelFont->getStringWidth (button.getButtonText().trim()) + 2 * 14 + 4 * getTabButtonOverlap (tabDepth);
 }
 
 //==============================================================================

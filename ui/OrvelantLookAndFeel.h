@@ -61,6 +61,13 @@ public:
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
 
+    /** The frame that marks the control with the keyboard focus. */
+    static void drawFocusFrame (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
+    inline static const juce::Colour focusColour { 70, 130, 180 };
+
+    /** Where drawTabButton puts a tab's caption, in the button's coordinates. */
+    juce::Rectangle<int> getTabCaptionArea (juce::TabBarButton&) const;
+
     void drawPropertyPanelSectionHeader (juce::Graphics&, const juce::String& name, bool isOpen,
                                          int width, int height) override;
     void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;

@@ -3,10 +3,71 @@
 OrvelantProgressBar::OrvelantProgressBar (juce::BitmapFont* f)  : font (f) {}
 OrvelantProgressBar::~OrvelantProgressBar() {}
 
+namespace
+{
+    constexpr int textPadding = 12, singleLineHeight = 26;
+}
+
 void OrvelantProgressBar::setText (const juce::String& newText)
 {
+    if (text == newText)
+        return;
+
     text = newText;
     repaint();
+
+    if (onTextChanged)
+        onTextChanged();
+}
+
+static int measureText (const juce::BitmapFont* font, const juce::String& t)
+{
+    if (font != nullptr)
+        return font->getStringWidth (t);
+
+    return juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (t));
+}
+
+int OrvelantProgressBar::getWidthForText() const
+{
+    return measureText (font, text) + 2 * textPadding;
+}
+
+juce::StringArray OrvelantProgressBar::getTextLines (int width) const
+{
+    const auto room = width - 2 * textPadding;
+
+    if (text.isEmpty() || measureText (font, text) <= room)
+        return { text };
+
+    juce::StringArray lines;
+    juce::String line;
+
+    for (auto& word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        auto longer = line.isEmpty() ? word : line + " " + word;
+
+        if (line.isNotEmpty() && measureText (font, longer) > room)
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = longer;
+        }
+    }
+
+    if (line.isNotEmpty())
+        lines.add (line);
+
+    return lines;
+}
+
+int OrvelantProgressBar::getHeightForWidth (int width) const
+{
+    const auto lineHeight = font != nullptr ? juce::jmax (font->getLineHeight(), font->getSize()) : 15;
+    return juce::jmax (singleLineHeight, getTextLines (width).size() * lineHeight + 10);
 }
 
 void OrvelantProgressBar::paint (juce::Graphics& g)
@@ -33,14 +94,25 @@ void OrvelantProgressBar::paint (juce::Graphics& g)
     if (text.isEmpty())
         return;
 
-    if (font != nullptr)
-    {
-        font->drawText (g, text, (getWidth() - font->getStringWidth (text)) / 2, (getHeight() - font->getSize()) / 2);
-    }
-    else
+    // Centred; a text wider than the bar is wrapped rather than cut at both ends.
+    const auto lines = getTextLines (getWidth());
+    const auto lineHeight = font != nullptr ? juce::jmax (font->getLineHeight(), font->getSize()) : 15;
+    auto y = (getHeight() - lines.size() * lineHeight) / 2;
+
+    if (font == nullptr)
     {
         g.setColour (juce::Colours::black);
         g.setFont (13.0f);
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+    }
+
+    for (auto& line : lines)
+    {
+        if (font != nullptr)
+            font->drawText (g, line, (getWidth() - font->getStringWidth (line)) / 2,
+                            lines.size() == 1 ? (getHeight() - font->getSize()) / 2 : y);
+        else
+            g.drawText (line, 0, y, getWidth(), lineHeight, juce::Justification::centred, false);
+
+        y += lineHeight;
     }
 }

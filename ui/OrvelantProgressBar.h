@@ -18,6 +18,19 @@ public:
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept    { return text; }
 
+    /** The width that shows the text on one line, with the frame around it. */
+    int getWidthForText() const;
+
+    /** The lines the text is drawn in at a width: one when it fits, otherwise wrapped at spaces
+        (a word wider than the bar stays whole, clipped at the bar's ends). */
+    juce::StringArray getTextLines (int width) const;
+
+    /** The height that shows every line of the text at a width (26 for one line). */
+    int getHeightForWidth (int width) const;
+
+    /** Called after the text changed, so that the owner can make room for it. */
+    std::function<void()> onTextChanged;
+
     /** The part shown filled, 0 to 100. */
     virtual double getPercent() const               { return 0.0; }
 

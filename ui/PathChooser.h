@@ -18,8 +18,15 @@ public:
     PathChooser (Orvelant& controller, const juce::String& caption, int captionWidth, bool multiFolder);
     ~PathChooser() override;
 
-    juce::String getText() const                        { return editor.getText(); }
-    void setText (const juce::String& text)             { editor.setText (text, false); }
+    /** The folder text in the Windows form the settings keep; the field shows it in host form
+        ("/home/me/.wine/drive_c/Program Files/Common Files/VST3"), and a folder typed in either
+        form comes back in Windows form. */
+    juce::String getText() const;
+    void setText (const juce::String& windowsText);
+
+    /** A folder text (";"-separated in multi-folder mode) as the field shows it, and back. */
+    static juce::String toShownText (const juce::String& windowsText, bool multiFolder);
+    static juce::String toKeptText (const juce::String& shownText, bool multiFolder);
 
     /** Applies a folder the chooser returned (Windows form, without a trailing separator). */
     void applyChosenFolder (const juce::String& folder);
@@ -31,15 +38,15 @@ public:
     /** The width of a caption in the choosers' font. */
     static int getCaptionTextWidth (Orvelant& controller, const juce::String& caption);
 
-    /** The explanation set for the field, then each folder in host form ("On this computer:
-        /home/me/.wine/drive_c/..."), as the field holds Windows paths. */
+    /** The explanation set for the field, then each folder in the Windows form the program
+        keeps ("Windows path: c:\\Program Files\\..."), as the field shows host paths. */
     juce::String getTooltip() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
-    static constexpr int buttonWidth = 24, gap = 4;
+    static constexpr int buttonWidth = 30, gap = 6;
 
 private:
     Orvelant& controller;

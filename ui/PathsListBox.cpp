@@ -2,12 +2,18 @@
 #include "app/Orvelant.h"
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
+#include "OrvelantStrip.h"
 
 PathsListBox::PathsListBox (Orvelant& c, bool canEdit)
     : controller (c), editable (canEdit), listBox ({}, this)
 {
+    // Rows and buttons follow the text's line height, so that nothing is cut at larger fonts.
+    const auto line = OrvelantStrip::getLineHeight (controller.getLoadedFont (Orvelant::textFont));
     listBox.setMultipleSelectionEnabled (true);
-    listBox.setRowHeight (20);
+    listBox.setRowHeight (juce::jmax (20, line + 8));
+    listBox.setOutlineThickness (1);
+    listBox.setColour (juce::ListBox::outlineColourId, juce::Colour (211, 211, 211));
+    buttonSize = juce::jmax (24, line + 10);
     addAndMakeVisible (listBox);
 
     if (! editable)
@@ -71,7 +77,7 @@ void PathsListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int 
 
     if (auto* font = controller.getLoadedFont (Orvelant::lightFont))
     {
-        font->drawText (g, getRowText (row), 2, 4);
+        font->drawText (g, getRowText (row), 2, (height - font->getSize()) / 2);
         return;
     }
 
@@ -90,17 +96,24 @@ juce::String PathsListBox::getTooltipForRow (int row)
     return juce::isPositiveAndBelow (row, paths.size()) ? "Windows path: " + paths[row] : juce::String();
 }
 
+int PathsListBox::getHeightForRows (int rows, int width) const
+{
+    const auto bar = listBox.getViewport() != nullptr ? listBox.getViewport()->getScrollBarThickness() : 10;
+    const auto sideways = widestText > width - 2 - bar;
+    return rows * getRowHeight() + 2 + (sideways ? bar : 0) + (editable ? buttonSize + 8 : 0);
+}
+
 void PathsListBox::resized()
 {
     auto h = getHeight();
-    listBox.setBounds (0, 0, getWidth(), editable ? h - 30 : h);
+    listBox.setBounds (0, 0, getWidth(), editable ? h - buttonSize - 8 : h);
 
-    int x = 2;
+    int x = 0;
 
     for (auto* b : { &addButton, &removeButton, &removeAllButton })
     {
-        b->setBounds (x, h - 25, 22, 20);
-        x += 26;
+        b->setBounds (x, h - buttonSize - 2, buttonSize + 4, buttonSize);
+        x += buttonSize + 10;
     }
 }
 

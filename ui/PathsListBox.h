@@ -40,6 +40,16 @@ public:
 
     /** The text a row shows: the folder in host form. */
     juce::String getRowText (int row) const;
+
+    /** A row: the text's line and a margin above and below it. */
+    int getRowHeight() const noexcept                       { return listBox.getRowHeight(); }
+
+    /** The side of the "+", "-" and "x" buttons, from the text's line height. */
+    int getButtonSize() const noexcept                      { return buttonSize; }
+
+    /** The height that shows a number of rows whole at a width: the rows, the sideways scroll
+        bar when the texts are wider, the frame and, when editable, the row of buttons. */
+    int getHeightForRows (int rows, int width) const;
     void resized() override;
     void buttonClicked (juce::Button*) override;
 
@@ -49,7 +59,7 @@ private:
 
     Orvelant& controller;
     bool editable;
-    int widestText = 0;
+    int widestText = 0, buttonSize = 24;
     juce::StringArray paths;
     juce::ListBox listBox;
     juce::TextButton addButton { "+" }, removeButton { "-" }, removeAllButton { "x" };

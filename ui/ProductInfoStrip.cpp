@@ -41,6 +41,12 @@ ProductInfoStrip::ProductInfoStrip (Orvelant& c, const CatalogueEntry& p, const 
     for (auto* child : std::initializer_list<juce::Component*> { &description, &releaseDescription, &sidebar, &actionBox, &goBack })
         addAndMakeVisible (child);
 
+    // Tab: back, the product's own action, then the side column (its links and related rows).
+    int order = 1;
+
+    for (auto* child : std::initializer_list<juce::Component*> { &goBack, &actionBox, &description, &releaseDescription, &sidebar })
+        child->setExplicitFocusOrder (order++);
+
     goBack.addActionListener (this);
     stripKind = StripKind::Header;
     setSize (getPreferredWidth(), getPreferredHeight());

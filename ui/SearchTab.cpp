@@ -52,10 +52,20 @@ void SearchTab::paint (juce::Graphics& g)
 void SearchTab::resized()
 {
     auto area = getLocalBounds().reduced (margin, 0);
-    auto half = (area.getHeight() - 2 * captionHeight - margin) / 2;
+    const auto lists = area.getHeight() - 2 * captionHeight - margin;
+    const auto w = area.getWidth();
+
+    // The factory list shows whole rows only (all of them when they fit in about half the
+    // room); the user's list takes the rest.
+    auto rows = factoryList.getNumRows();
+
+    while (rows > 1 && factoryList.getHeightForRows (rows, w) > lists / 2 - 20)
+        --rows;
+
+    const auto factoryHeight = factoryList.getHeightForRows (juce::jmax (1, rows), w);
 
     area.removeFromTop (captionHeight);
-    factoryList.setBounds (area.removeFromTop (half - 20));
+    factoryList.setBounds (area.removeFromTop (factoryHeight));
     area.removeFromTop (captionHeight);
-    userList.setBounds (area.removeFromTop (half + 20));
+    userList.setBounds (area.removeFromTop (lists - factoryHeight));
 }

@@ -12,6 +12,16 @@ SettingsDialog::SettingsDialog (Orvelant& c)
     tabs.setCurrentTabIndex (0, false);
     addAndMakeVisible (tabs);
 
+    // Tab goes round the dialog: the tab captions (Return shows a tab), the shown tab's controls,
+    // then Save and Cancel.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+    tabs.getTabbedButtonBar().setFocusContainerType (FocusContainerType::none);
+
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+        if (auto* caption = tabs.getTabbedButtonBar().getTabButton (i))
+            caption->setWantsKeyboardFocus (true);
+
     for (auto* b : { &saveButton, &cancelButton })
     {
         b->addListener (this);

@@ -234,6 +234,11 @@ juce::StringArray UpdatesProductStrip::wrapLines (const juce::String& text, cons
     return lines;
 }
 
+int UpdatesProductStrip::getLineFont (const juce::String& line)
+{
+    return line.containsIgnoreCase ("experimental") ? Orvelant::textFont : Orvelant::lightFont;
+}
+
 juce::StringArray UpdatesProductStrip::getShownLines() const
 {
     if (expanded || descriptionLines.size() <= 2)
@@ -326,10 +331,9 @@ void UpdatesProductStrip::resized()
     downloadBar.setTopLeftPosition (x, downloadBarY);
 
     auto shown = getShownLines();
-    auto* f = font (Orvelant::lightFont);
 
     if (shown.size() == 2 && descriptionLines.size() > 2 && ! expanded)
-        moreButton.setBounds (x + getTextWidth (f, shown[1]), moreButtonY,
+        moreButton.setBounds (x + getTextWidth (font (getLineFont (shown[1])), shown[1]), moreButtonY,
                               moreButtonWidth, moreButtonHeight);
 }
 
@@ -356,7 +360,7 @@ void UpdatesProductStrip::paint (juce::Graphics& g)
 
     for (int i = 0; i < shown.size() && ! (jobRunning && i > 0); ++i)
     {
-        draw (shown[i].containsIgnoreCase ("experimental") ? Orvelant::linkFont : Orvelant::lightFont, shown[i], x, y);
+        draw (getLineFont (shown[i]), shown[i], x, y);
         y += step;
     }
 

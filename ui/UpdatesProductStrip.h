@@ -91,6 +91,11 @@ public:
         by " ... " when more lines follow. */
     juce::StringArray getShownLines() const;
 
+    /** The font a description line is drawn in: the secondary text, or the main text for a
+        line that marks an experimental release, which stands out without looking like a link
+        (blue is kept for what can be clicked). */
+    static int getLineFont (const juce::String& line);
+
     bool isExpanded() const noexcept                    { return expanded; }
     const juce::String& getStatusText() const noexcept  { return statusText; }
 

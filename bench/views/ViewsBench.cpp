@@ -16,8 +16,8 @@
 #include "platform/WinePaths.h"
 #include "server/InstalledProduct.h"
 #include "server/Session.h"
-#include "server/TokenServerTask.h"
 #include "store/StoreServer.h"
+#include "../support/DemoStoreLogin.h"
 #include "ui/OrvelantStrip.h"
 #include "ui/PictureDecoder.h"
 #include "ui/UpdatesLists.h"
@@ -266,19 +266,12 @@ int main (int argc, char** argv)
 
         // the purchased view: the store's demo user with extra owned products, each with a
         // picture of its own (fetched once, untimed, as the previous visit of the view leaves them)
-        StoreServer store;
+        DemoStoreLogin demoStore;
+        auto loggedIn = demoStore.start (controller, owned);
 
-        if (store.start (StoreServer::getDemoCatalogue()))
+        if (loggedIn.isEmpty())
         {
-            store.setExtraPurchasedItems (juce::jmax (0, owned - 10));
-            controller.settings.url = store.getBaseAddress();
-            controller.getSession().setServerAddress (store.getBaseAddress());
-            TokenServerTask login (&controller.getSession());
-            login.setCredentials ("demo@orvelant.test", "Velvet-Heron-42", {});
-            auto fetched = login.execute();
-
-            if (fetched.wasOk())
-                fetched = controller.getSession().requestPurchasedList ("demo@orvelant.test", "Velvet-Heron-42", true, true);
+            auto fetched = demoStore.fetchPurchased (controller);
 
             if (fetched.wasOk())
             {
@@ -307,7 +300,11 @@ int main (int argc, char** argv)
                 std::printf ("purchased list request failed: %s\n", fetched.getErrorMessage().toRawUTF8());
             }
 
-            store.stop();
+            demoStore.stop();
+        }
+        else
+        {
+            std::printf ("%s\n", loggedIn.toRawUTF8());
         }
 
         if (purchasedStrips > 0)

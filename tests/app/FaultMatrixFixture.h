@@ -19,6 +19,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/PurchasedProductStrip.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 #include <map>
 
@@ -91,29 +92,20 @@ namespace FaultMatrix
     }
 
     //==============================================================================
-    struct FaultMatrixTest  : public ::testing::Test
+    struct FaultMatrixTest  : public MainWindowFixture
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
         juce::File fm = WinePaths::getDriveC().getChildFile ("FM");
-        StoreServer store;
-        std::unique_ptr<DialogDriver> dialogs = std::make_unique<DialogDriver>();
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
         int quits = 0;
 
         void SetUp() override
         {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
+            MainWindowFixture::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
             fm.deleteRecursively();
             rememberLogin (demoUser, demoPassword);
-        }
-
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
         }
 
         /** Writes the program folder's settings: the store's address, the folders and a
@@ -145,14 +137,11 @@ namespace FaultMatrix
         {
             open();
             ASSERT_TRUE (idle());
-            ASSERT_EQ (dialogs->loginDialogs(), 0);
-            ASSERT_TRUE (dialogs->shown.isEmpty()) << dialogs->messages().joinIntoString (" | ");
+            ASSERT_EQ (dialogs.loginDialogs(), 0);
+            ASSERT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
             ASSERT_FALSE (controller().getStrips (Orvelant::homeView)->isEmpty());
         }
 
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
-        String logText()                    { return controller().getLogFile().getFile().loadFileAsString(); }
         juce::File settingsFile()           { return resources.getChildFile ("orvelant.settings"); }
 
         /** Waits until the start-up and every posted refresh have run and nothing is busy. */
@@ -285,11 +274,11 @@ namespace FaultMatrix
         {
             store.resetFaults();
             auto before = histories().size();
-            auto boxes = dialogs->shown.size();
+            auto boxes = dialogs.shown.size();
             ASSERT_TRUE (install ("S3-HARP"));
             EXPECT_EQ (controller().installError, "") << logText();
             EXPECT_EQ (histories().size(), before + 1) << histories().joinIntoString (", ");
-            EXPECT_EQ (dialogs->shown.size(), boxes) << "no box after a good install";
+            EXPECT_EQ (dialogs.shown.size(), boxes) << "no box after a good install";
             EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
         }
 

@@ -37,14 +37,14 @@ TEST_F (FaultMatrixTest, Status500BurstOnLoginShorterThanThreeAttemptsIsNotSeen)
 TEST_F (FaultMatrixTest, Status500BurstOnLoginOfThreeShowsTheGenericErrorAndTheProgramGoesOn)
 {
     store.failNextLogins (3);
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     open();
     ASSERT_TRUE (idle());
 
-    ASSERT_GE (dialogs->shown.size(), 1);
-    EXPECT_EQ (boxText (*dialogs, 0), describe ("STATUS500"));
-    EXPECT_EQ (dialogs->loginDialogs(), 0) << "a server error is no reason to ask for the password";
-    EXPECT_EQ (dialogs->shown.size(), 1) << dialogs->messages().joinIntoString (" | ");
+    ASSERT_GE (dialogs.shown.size(), 1);
+    EXPECT_EQ (boxText (dialogs, 0), describe ("STATUS500"));
+    EXPECT_EQ (dialogs.loginDialogs(), 0) << "a server error is no reason to ask for the password";
+    EXPECT_EQ (dialogs.shown.size(), 1) << dialogs.messages().joinIntoString (" | ");
 
     // The refresh after the start-up logs in again with the password and shows the home view.
     EXPECT_FALSE (controller().getStrips (Orvelant::homeView)->isEmpty());
@@ -110,11 +110,11 @@ TEST_P (ViewRefreshFaults, Status500BurstShowsTheGenericErrorAndTheNextClickWork
     }
 
     auto before = diskState();
-    auto shownBefore = dialogs->shown.size();
+    auto shownBefore = dialogs.shown.size();
     store.setAnswerFault (row.failingPath, StoreServer::AnswerFault::failureEnvelope, "STATUS500");
 
     for (int i = 0; i < row.boxes; ++i)
-        dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+        dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
 
     row.action (*this);
     ASSERT_TRUE (idle());
@@ -126,11 +126,11 @@ TEST_P (ViewRefreshFaults, Status500BurstShowsTheGenericErrorAndTheNextClickWork
 
     StringArray seen;
 
-    for (int i = shownBefore; i < dialogs->shown.size(); ++i)
-        seen.add (boxText (*dialogs, i));
+    for (int i = shownBefore; i < dialogs.shown.size(); ++i)
+        seen.add (boxText (dialogs, i));
 
     EXPECT_EQ (seen, expected);
-    EXPECT_EQ (dialogs->loginDialogs(), 0);
+    EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_TRUE (controller().settings.status) << "still logged in";
     EXPECT_FALSE (controller().getStatusBar().isVisible());
     EXPECT_FALSE (controller().busyFlag);
@@ -138,11 +138,11 @@ TEST_P (ViewRefreshFaults, Status500BurstShowsTheGenericErrorAndTheNextClickWork
 
     // The store is well again: the user's next try shows the view.
     store.resetFaults();
-    auto boxes = dialogs->shown.size();
+    auto boxes = dialogs.shown.size();
     row.again (*this);
     ASSERT_TRUE (idle());
     EXPECT_TRUE (row.shown (*this));
-    EXPECT_EQ (dialogs->shown.size(), boxes);
+    EXPECT_EQ (dialogs.shown.size(), boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P (FaultMatrix, ViewRefreshFaults, ::testing::ValuesIn (viewRefreshCases),
@@ -162,7 +162,7 @@ TEST_F (FaultMatrixTest, ExpiredTokenInTheMiddleOfARefreshIsRenewedUnseen)
     clickTab (MainContentComponent::updatesTab);
     store.setTokenLifetime (0, 3600);
 
-    EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->messages().joinIntoString (" | ");
+    EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
     EXPECT_GT (requestsTo ("/setOrvelantLogin"), logins) << "the token was renewed";
     EXPECT_EQ (controller().getCurrentView(), Orvelant::updatesView);
     EXPECT_FALSE (controller().getStrips (Orvelant::updatesView)->isEmpty());
@@ -179,7 +179,7 @@ TEST_F (FaultMatrixTest, ExpiredTokenInTheMiddleOfAnInstallIsRenewedUnseen)
     store.expireNextToken();
     ASSERT_TRUE (install ("S3-HARP"));
     EXPECT_EQ (controller().installError, "") << logText();
-    EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->messages().joinIntoString (" | ");
+    EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
     EXPECT_TRUE (histories().contains ("S3_CONCERTHARP.orv", true)) << histories().joinIntoString (", ");
     EXPECT_EQ (requestsTo ("/setOrvelantLogin"), logins + 1);
     EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
@@ -212,19 +212,19 @@ TEST_P (RefusedLogins, TheMessageThenTheLoginDialog)
     rememberLogin (row.user, row.password);
     bool titleNamedUser = false;
 
-    dialogs->then ([&] (juce::DialogWindow& box)
+    dialogs.then ([&] (juce::DialogWindow& box)
     {
         titleNamedUser = window->getName().contains (row.user);
         DialogDriver::pressButton (OrvelantMessageEx::ok) (box);
     });
-    dialogs->then (DialogDriver::logIn (demoUser, demoPassword));
+    dialogs.then (DialogDriver::logIn (demoUser, demoPassword));
 
     open();
-    ASSERT_TRUE (dispatchUntil ([&] { return dialogs->loginDialogs() == 1; }));
+    ASSERT_TRUE (dispatchUntil ([&] { return dialogs.loginDialogs() == 1; }));
     ASSERT_TRUE (idle());
 
-    ASSERT_EQ (dialogs->messages().size(), 1);
-    EXPECT_EQ (dialogs->messages()[0], describe (row.code));
+    ASSERT_EQ (dialogs.messages().size(), 1);
+    EXPECT_EQ (dialogs.messages()[0], describe (row.code));
     EXPECT_TRUE (titleNamedUser);
     EXPECT_EQ (quits, 0);
     EXPECT_EQ (controller().settings.userName, demoUser);
@@ -276,7 +276,7 @@ TEST_P (MalformedAnswers, TheBoxSaysWhatWentWrongAndNothingChanges)
 
     auto before = diskState();
     auto histories = this->histories();
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
 
     if (row.expectedMessage() == "installs")
     {
@@ -284,7 +284,7 @@ TEST_P (MalformedAnswers, TheBoxSaysWhatWentWrongAndNothingChanges)
         store.setAnswerFault ("/getOrvelantRetrieveNew", row.fault);
         ASSERT_TRUE (install ("S3-HARP"));
         EXPECT_EQ (controller().installError, "") << logText();
-        EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->messages().joinIntoString (" | ");
+        EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
         EXPECT_EQ (this->histories().size(), histories.size() + 1);
         EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
         expectUsable();
@@ -306,8 +306,8 @@ TEST_P (MalformedAnswers, TheBoxSaysWhatWentWrongAndNothingChanges)
         clickTab (MainContentComponent::purchasedTab);
     }
 
-    ASSERT_EQ (dialogs->messages().size(), 1) << dialogs->messages().joinIntoString (" | ");
-    auto shown = dialogs->messages()[0];
+    ASSERT_EQ (dialogs.messages().size(), 1) << dialogs.messages().joinIntoString (" | ");
+    auto shown = dialogs.messages()[0];
     auto expected = row.expectedMessage();
 
     if (expected.isNotEmpty())
@@ -315,7 +315,7 @@ TEST_P (MalformedAnswers, TheBoxSaysWhatWentWrongAndNothingChanges)
     else
         EXPECT_TRUE (shown.isNotEmpty() && shown != describe ({}) && ! shown.startsWith ("STATUS")) << shown;
 
-    EXPECT_EQ (dialogs->loginDialogs(), 0);
+    EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_TRUE (controller().settings.status);
     EXPECT_EQ (differences (before, diskState()), StringArray());
     EXPECT_EQ (this->histories(), histories);
@@ -369,14 +369,14 @@ TEST_P (ProviderFaults, TheAlternatesTakeOverOrTheJobEndsWithDownloadError)
     for (auto* provider : row.providers)
         store.setProviderFault (provider, row.fault);
 
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     ASSERT_TRUE (install ("S3-HARP"));
     auto archive = fm.getChildFile ("Stage/S3LIB/S3-HARP/S3-HARP-3.1.zip");
 
     if (row.installs)
     {
         EXPECT_EQ (controller().installError, "") << logText();
-        EXPECT_TRUE (dialogs->shown.isEmpty()) << dialogs->messages().joinIntoString (" | ");
+        EXPECT_TRUE (dialogs.shown.isEmpty()) << dialogs.messages().joinIntoString (" | ");
         EXPECT_EQ (this->histories().size(), histories.size() + 1);
 
         // what was placed is the store's archive, whole
@@ -391,7 +391,7 @@ TEST_P (ProviderFaults, TheAlternatesTakeOverOrTheJobEndsWithDownloadError)
     else
     {
         EXPECT_EQ (controller().installError, "ASTATUS102");
-        EXPECT_EQ (dialogs->messages(), StringArray (describe ("ASTATUS102")));
+        EXPECT_EQ (dialogs.messages(), StringArray (describe ("ASTATUS102")));
         ASSERT_NE (productStrip ("S3-HARP"), nullptr);
         EXPECT_FALSE (productStrip ("S3-HARP")->getDownloadBar().isVisible());
         EXPECT_EQ (productStrip ("S3-HARP")->getJobState(), JobStarter::idle) << "its Install is offered again";
@@ -429,20 +429,20 @@ TEST_F (FaultMatrixTest, CorruptArchiveShowsUnzipErrorItsCountdownRetriesAndARet
     // The first box is left alone: its countdown presses Retry, which downloads again. The
     // second is answered by the user once the store serves whole archives again.
     int countdownAtFirstBox = 0;
-    dialogs->then ([&] (juce::DialogWindow& box) { countdownAtFirstBox = DialogDriver::content<OrvelantMessageEx> (box).getCountdown(); });
-    dialogs->then ([&] (juce::DialogWindow& box)
+    dialogs.then ([&] (juce::DialogWindow& box) { countdownAtFirstBox = DialogDriver::content<OrvelantMessageEx> (box).getCountdown(); });
+    dialogs.then ([&] (juce::DialogWindow& box)
     {
         store.resetFaults();
         DialogDriver::pressButton (OrvelantMessageEx::timedRetry) (box);     // the user's press
     });
 
     ASSERT_TRUE (install ("S3-HARP"));
-    ASSERT_EQ (dialogs->shown.size(), 2) << dialogs->messages().joinIntoString (" | ");
+    ASSERT_EQ (dialogs.shown.size(), 2) << dialogs.messages().joinIntoString (" | ");
 
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_EQ (dialogs->shown[i].lines[0], "UNZIP ERROR: downloaded file is corrupted");
-        EXPECT_TRUE (boxText (*dialogs, i).contains ("S3-HARP-3.1.zip")) << boxText (*dialogs, i);
+        EXPECT_EQ (dialogs.shown[i].lines[0], "UNZIP ERROR: downloaded file is corrupted");
+        EXPECT_TRUE (boxText (dialogs, i).contains ("S3-HARP-3.1.zip")) << boxText (dialogs, i);
     }
 
     EXPECT_EQ (countdownAtFirstBox, 5);
@@ -464,13 +464,13 @@ TEST_F (FaultMatrixTest, DiskFullDuringUnpackSaysTheStageAreaCantBeWrittenAndKee
     auto stage = fm.getChildFile ("Stage");
 
     PlatformFiles::simulateDiskSpace (stage, 1000);
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     auto installed = install ("S3-HARP");
     PlatformFiles::simulateDiskSpace (stage, -1);
     ASSERT_TRUE (installed);
 
     EXPECT_EQ (controller().installError, "ASTATUS106");
-    EXPECT_EQ (dialogs->messages(), StringArray (describe ("ASTATUS106"))) << "no UNZIP ERROR: the archive is sound";
+    EXPECT_EQ (dialogs.messages(), StringArray (describe ("ASTATUS106"))) << "no UNZIP ERROR: the archive is sound";
     EXPECT_TRUE (logText().contains ("No space left on device"));
     EXPECT_EQ (this->histories(), histories);
     EXPECT_EQ (differences (before, diskState()), StringArray());
@@ -496,7 +496,7 @@ TEST_F (FaultMatrixTest, ReadOnlyDestinationShowsCopyErrorAndRetryAfterMakingItW
     ASSERT_TRUE (PlatformFiles::setReadOnly ("c:\\FM\\Repo", true));
     String copyError;
 
-    dialogs->then ([&] (juce::DialogWindow& box)
+    dialogs.then ([&] (juce::DialogWindow& box)
     {
         copyError = DialogDriver::content<OrvelantMessageEx> (box).getGivenLines().joinIntoString ("\n");
         PlatformFiles::setReadOnly ("c:\\FM\\Repo", false);
@@ -511,7 +511,7 @@ TEST_F (FaultMatrixTest, ReadOnlyDestinationShowsCopyErrorAndRetryAfterMakingItW
     EXPECT_TRUE (copyError.startsWith ("COPY ERROR: file is corrupted, missing or used/locked by another program")) << copyError;
     EXPECT_TRUE (copyError.contains ("System error: Permission denied")) << copyError;
     EXPECT_TRUE (copyError.contains ("S3_CONCERTHARP.S2S")) << copyError;
-    EXPECT_EQ (dialogs->shown.size(), 1);
+    EXPECT_EQ (dialogs.shown.size(), 1);
     EXPECT_EQ (controller().installError, "") << logText();
     EXPECT_TRUE (repository.getChildFile ("S3_CONCERTHARP.S2S").existsAsFile());
     EXPECT_TRUE (histories().contains ("S3_CONCERTHARP.orv", true));
@@ -535,7 +535,7 @@ TEST_F (FaultMatrixTest, SlowServerDuringARefreshEndsWithCantConnectAndTheNextCl
     auto before = diskState();
     String statusAtBox;
 
-    dialogs->then ([&] (juce::DialogWindow& box)
+    dialogs.then ([&] (juce::DialogWindow& box)
     {
         statusAtBox = controller().getStatusBar().getText();
         DialogDriver::pressButton (OrvelantMessageEx::ok) (box);
@@ -549,18 +549,18 @@ TEST_F (FaultMatrixTest, SlowServerDuringARefreshEndsWithCantConnectAndTheNextCl
     ASSERT_TRUE (idle());
     store.setDelay (0);
 
-    EXPECT_EQ (dialogs->messages(), StringArray (describe ("STATUS700")));
+    EXPECT_EQ (dialogs.messages(), StringArray (describe ("STATUS700")));
     auto waited = juce::Time::getMillisecondCounter() - started;
     EXPECT_GE (waited, 29000u) << "the time-out, not before";
     EXPECT_LT (waited, 44000u) << "the time-out, not the answer";
     EXPECT_EQ (statusAtBox, "Searching");
     EXPECT_TRUE (controller().settings.status);
-    EXPECT_EQ (dialogs->loginDialogs(), 0);
+    EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_EQ (differences (before, diskState()), StringArray());
 
     clickTab (MainContentComponent::searchTab);
     EXPECT_FALSE (stripsOf<SearchStrip> (Orvelant::searchView).isEmpty());
-    EXPECT_EQ (dialogs->shown.size(), 1);
+    EXPECT_EQ (dialogs.shown.size(), 1);
     expectUsable();
 }
 
@@ -581,7 +581,7 @@ TEST_F (FaultMatrixTest, StalledDownloadIsStoppedByTheUserPromptlyAndLeavesNothi
     dispatchUntil ([] { return false; }, 300);
     EXPECT_EQ (harp->getJobState(), JobStarter::running);
 
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     auto stopped = juce::Time::getMillisecondCounter();
     DialogDriver::click (harp->getInstallButton());     // Stop
     ASSERT_TRUE (dispatchUntil ([&] { return harp->getJobState() == JobStarter::idle && ! controller().busyFlag
@@ -589,7 +589,7 @@ TEST_F (FaultMatrixTest, StalledDownloadIsStoppedByTheUserPromptlyAndLeavesNothi
 
     EXPECT_LT (juce::Time::getMillisecondCounter() - stopped, 5000u);
     EXPECT_EQ (controller().installError, "ASTATUS100");
-    EXPECT_EQ (dialogs->messages(), StringArray (describe ("ASTATUS100")));
+    EXPECT_EQ (dialogs.messages(), StringArray (describe ("ASTATUS100")));
     EXPECT_EQ (differences (before, diskState()), StringArray());
     EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
     EXPECT_FALSE (fm.getChildFile ("Stage/S3LIB/S3-HARP/S3-HARP-3.1.zip").exists());
@@ -617,33 +617,33 @@ TEST_F (FaultMatrixTest, StoreStoppedAndRestartedWhileTheProgramRuns)
     ASSERT_NE (harp, nullptr);
     DialogDriver::click (harp->getInstallButton());
     ASSERT_TRUE (dispatchUntil ([&] { return ! stageLeftovers().isEmpty(); }));
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     store.stop();
 
     ASSERT_TRUE (dispatchUntil ([&] { return harp->getJobState() == JobStarter::idle && ! controller().busyFlag
                                              && juce::Component::getNumCurrentlyModalComponents() == 0; }, 60000));
     EXPECT_EQ (controller().installError, "ASTATUS102");
-    EXPECT_EQ (dialogs->messages(), StringArray (describe ("ASTATUS102")));
+    EXPECT_EQ (dialogs.messages(), StringArray (describe ("ASTATUS102")));
     EXPECT_EQ (differences (before, diskState()), StringArray());
     EXPECT_TRUE (stageLeftovers().isEmpty()) << stageLeftovers().joinIntoString (", ");
 
     // While it is down, a refresh can't connect (one box for its three tries), the view says so
     // and the user stays logged in.
-    dialogs->then (DialogDriver::pressButton (OrvelantMessageEx::ok));
+    dialogs.then (DialogDriver::pressButton (OrvelantMessageEx::ok));
     clickTab (MainContentComponent::homeTab);
     idle();
-    ASSERT_EQ (dialogs->messages().size(), 2) << dialogs->messages().joinIntoString (" | ");
-    EXPECT_EQ (dialogs->messages()[1], describe ("STATUS700"));
-    EXPECT_EQ (dialogs->loginDialogs(), 0);
+    ASSERT_EQ (dialogs.messages().size(), 2) << dialogs.messages().joinIntoString (" | ");
+    EXPECT_EQ (dialogs.messages()[1], describe ("STATUS700"));
+    EXPECT_EQ (dialogs.loginDialogs(), 0);
     EXPECT_TRUE (controller().settings.status);
     EXPECT_TRUE (controller().isServerUnreachable());
 
     // Back on the same port, having forgotten every token: the program logs in again unseen.
     ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue(), port));
-    auto boxes = dialogs->shown.size();
+    auto boxes = dialogs.shown.size();
     clickTab (MainContentComponent::purchasedTab);
     EXPECT_NE (productStrip ("S3-HARP"), nullptr);
-    EXPECT_EQ (dialogs->shown.size(), boxes);
+    EXPECT_EQ (dialogs.shown.size(), boxes);
     expectInstallWorks();
     expectUsable();
 }

@@ -16,9 +16,9 @@
 
 struct MainWindowFixture  : public ::testing::Test
 {
-    static constexpr const char* demoUser = "demo@orvelant.test";
-    static constexpr const char* demoPassword = "Velvet-Heron-42";
-    static constexpr const char* windowTitle = "Orvelant Desktop (2.6.037)";
+    inline static const juce::String demoUser { "demo@orvelant.test" };
+    inline static const juce::String demoPassword { "Velvet-Heron-42" };
+    inline static const juce::String windowTitle { "Orvelant Desktop (2.6.037)" };
 
     juce::File programFolder = TestEnvironment::makeTempFolder ("program");
     juce::File resources = programFolder.getChildFile ("Resources");
@@ -43,11 +43,12 @@ struct MainWindowFixture  : public ::testing::Test
         store.stop();
     }
 
-    /** The settings file: the store's address, the log on, and any further elements. */
-    void writeSettings (const juce::String& extraElements = {})
+    /** The settings file: the store's address, the log on (or off), and any further elements. */
+    void writeSettings (const juce::String& extraElements = {}, bool logFile = true)
     {
         resources.getChildFile ("orvelant.settings")
-            .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
+            .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>"
+                              + juce::String (logFile ? "1" : "0") + "</LOGFILE>"
                               + extraElements + "</SETTINGS></ORVELANT>");
     }
 

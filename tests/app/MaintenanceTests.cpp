@@ -21,6 +21,7 @@
 #include "ui/OrvelantStrip.h"
 #include "ui/SettingsDialog.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 using juce::File;
 using juce::String;
@@ -40,44 +41,26 @@ namespace
         return result;
     }
 
-    File screenshotFile (const String& name)
-    {
-        return File::getSpecialLocation (File::currentExecutableFile).getSiblingFile ("screenshots").getChildFile (name);
-    }
-
     /** The main window over a program folder with the built skin, talking to a store on
-        loopback; dialogs are answered by the driver, folder choosers and opened addresses are
-        recorded. */
-    struct MaintenanceTest : public ::testing::Test
+        loopback, with a stage area of its own; dialogs are answered by the driver, folder
+        choosers and opened addresses are recorded. */
+    struct MaintenanceTest : public MainWindowFixture
     {
-        File programFolder = TestEnvironment::makeTempFolder ("program");
-        File resources = programFolder.getChildFile ("Resources");
         File stage = TestEnvironment::makeTempFolder ("stage");
         String stagePath = WinePaths::toWindows (stage) + "\\";
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-        StringArray opened, chosenFolders;
+        StringArray chosenFolders;
 
         void SetUp() override
         {
-            auto builtSkin = File::getSpecialLocation (File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
-        }
+            MainWindowFixture::SetUp();
 
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
+            // Written by the test, or by open() with the stage area.
+            resources.getChildFile ("orvelant.settings").deleteFile();
         }
 
         void writeSettings (const String& extra = {}, bool logFile = true)
         {
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>"
-                                  + String (logFile ? "1" : "0") + "</LOGFILE>"
-                                  "<STAGEAREAPATH>" + stagePath + "</STAGEAREAPATH>" + extra + "</SETTINGS></ORVELANT>");
+            MainWindowFixture::writeSettings ("<STAGEAREAPATH>" + stagePath + "</STAGEAREAPATH>" + extra, logFile);
         }
 
         void open()
@@ -85,9 +68,7 @@ namespace
             if (! resources.getChildFile ("orvelant.settings").existsAsFile())
                 writeSettings();
 
-            window = std::make_unique<OrvelantApplication::MainWindow> ("Orvelant Desktop (2.6.037)",
-                                                                        WinePaths::toWindows (programFolder), false);
-            controller().addressOpener = [this] (const String& a) { opened.add (a); };
+            MainWindowFixture::open (false);
         }
 
         /** Answers the folder choosers with these folders, checking each chooser's title. */
@@ -102,9 +83,6 @@ namespace
                 return next;
             };
         }
-
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
 
         /** The settings file as the program reads it at its next start. */
         SettingsBlock savedSettings()
@@ -494,11 +472,13 @@ TEST_F (MaintenanceTest, FoldersAreShownInHostFormWithTheWindowsFormAsTooltip)
         EXPECT_TRUE (factory.getRowText (0).startsWith (WinePaths::getDriveC().getFullPathName())) << factory.getRowText (0);
         EXPECT_EQ (factory.getTooltipForRow (0), "Windows path: " + windowsPath);
 
-        // the installers' own terms are explained, with the folder as this computer names it
+        // the installers' own terms are explained; the field shows the folder as this computer
+        // names it, the tooltip the Windows form the program keeps
         auto& install = d.getInstallTab();
         auto stageTip = install.getChooser (InstallTab::stageArea).getTooltip();
         EXPECT_TRUE (stageTip.startsWith ("Stage area: ")) << stageTip;
-        EXPECT_TRUE (stageTip.endsWith ("On this computer: " + stage.getFullPathName())) << stageTip;
+        EXPECT_TRUE (stageTip.endsWith ("Windows path: " + stagePath)) << stageTip;
+        EXPECT_EQ (install.getChooser (InstallTab::stageArea).getEditor().getText(), stage.getFullPathName() + "/");
         EXPECT_TRUE (install.getChooser (InstallTab::s4Repository).getTooltip().startsWith ("S4 repository: "));
 
         // the fields are high enough for a line with descenders, and all of them are inside the tab

@@ -18,6 +18,7 @@
 #include "ui/LineSeparator.h"
 #include "ui/PurchasedProductStrip.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 #include <zip.h>
 
@@ -32,28 +33,19 @@ namespace
 {
     /** The main window over the store, logged in as the demo user, showing the purchased view;
         plug-in folders, engine repository and stage area in folders of their own. */
-    struct PurchasedViewTest  : public ::testing::Test
+    struct PurchasedViewTest  : public MainWindowFixture
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        String userName = "demo@orvelant.test", password = "Velvet-Heron-42";
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
+        String userName = demoUser, password = demoPassword;
 
         void SetUp() override
         {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
-            WinePaths::getDriveC().getChildFile ("PV").deleteRecursively();
+            MainWindowFixture::SetUp();
 
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  "</SETTINGS></ORVELANT>");
-            window = std::make_unique<OrvelantApplication::MainWindow> ("Orvelant Desktop (2.6.037)",
-                                                                        WinePaths::toWindows (programFolder), false);
-            window->onQuit = [] {};
+            if (HasFatalFailure())
+                return;
+
+            WinePaths::getDriveC().getChildFile ("PV").deleteRecursively();
+            open (false);
 
             auto& s = controller().settings;
             s.userName = userName;
@@ -73,14 +65,6 @@ namespace
             controller().setCurrentView (Orvelant::purchasedView);
             controller().buildPurchasedView();
         }
-
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
-        }
-
-        Orvelant& controller()      { return window->getContent().getController(); }
 
         juce::Array<PurchasedProductStrip*> products (bool visibleOnly = true)
         {

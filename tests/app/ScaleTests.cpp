@@ -8,6 +8,7 @@
 #include "ui/HiResImages.h"
 #include "ui/SettingsDialog.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 using juce::File;
 using juce::Image;
@@ -15,18 +16,6 @@ using juce::String;
 
 namespace
 {
-    const String baseTitle = "Orvelant Desktop (2.6.037)";
-
-    File screenshotFile (const String& name)
-    {
-        return File::getSpecialLocation (File::currentExecutableFile).getSiblingFile ("screenshots").getChildFile (name);
-    }
-
-    File builtSkin()
-    {
-        return File::getSpecialLocation (File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-    }
-
     /** The number of pixels in which two images of one size differ. */
     int differingPixels (const Image& a, const Image& b)
     {
@@ -43,25 +32,23 @@ namespace
     }
 
     /** The main window logged in to the store, showing the purchased products. */
-    struct ScaleTest  : public ::testing::Test
+    struct ScaleTest  : public MainWindowFixture
     {
-        File programFolder = TestEnvironment::makeTempFolder ("program");
-        File resources = programFolder.getChildFile ("Resources");
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
-
         void SetUp() override
         {
-            ASSERT_TRUE (builtSkin().copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
+            MainWindowFixture::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
+            // The store's address only: no log file.
             resources.getChildFile ("orvelant.settings")
                 .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL></SETTINGS></ORVELANT>");
 
-            window = std::make_unique<OrvelantApplication::MainWindow> (baseTitle, WinePaths::toWindows (programFolder), false);
+            open (false);
             auto& c = controller();
-            c.settings.userName = "demo@orvelant.test";
-            c.settings.password = "Velvet-Heron-42";
+            c.settings.userName = demoUser;
+            c.settings.password = demoPassword;
             ASSERT_EQ (c.connect(), "");
             content().setSize (1100, 700);
             c.setCurrentView (Orvelant::purchasedView);
@@ -74,11 +61,8 @@ namespace
         {
             window.reset();
             juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-            store.stop();
+            MainWindowFixture::TearDown();
         }
-
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
 
         Image snapshot (juce::Component& c, float scale)
         {

@@ -16,6 +16,7 @@
 #include "ui/ServerUnreachableStrip.h"
 #include "ui/SearchBoxStrip.h"
 #include "DialogDriver.h"
+#include "MainWindowFixture.h"
 
 using juce::String;
 using juce::StringArray;
@@ -25,42 +26,18 @@ namespace
     const String demoUser = "demo@orvelant.test", demoPassword = "Velvet-Heron-42";
     const String baseTitle = "Orvelant Desktop (2.6.037)";
 
-    /** Pictures to look at, kept beside the test program. */
-    juce::File screenshotFile (const String& name)
-    {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots").getChildFile (name);
-    }
-
     /** The main window over a program folder with the built skin, its settings pointing at a
         store on loopback, its log on; dialogs are answered by the driver. */
-    struct ShellTest : public ::testing::Test
+    struct ShellTest : public MainWindowFixture
     {
-        juce::File programFolder = TestEnvironment::makeTempFolder ("program");
-        juce::File resources = programFolder.getChildFile ("Resources");
-        StoreServer store;
-        DialogDriver dialogs;
-        std::unique_ptr<OrvelantApplication::MainWindow> window;
         int quits = 0;
 
         void SetUp() override
         {
-            auto builtSkin = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/Skin");
-            ASSERT_TRUE (builtSkin.copyDirectoryTo (resources.getChildFile ("Skin")));
-            ASSERT_TRUE (store.start (StoreServer::getDemoCatalogue()));
-        }
+            MainWindowFixture::SetUp();
 
-        void TearDown() override
-        {
-            window.reset();
-            store.stop();
-        }
-
-        /** Settings with the store's address and the log on, plus the given XML. */
-        void writeSettings (const String& extra = {})
-        {
-            resources.getChildFile ("orvelant.settings")
-                .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                  + extra + "</SETTINGS></ORVELANT>");
+            // Written by the test, or by open() with the defaults.
+            resources.getChildFile ("orvelant.settings").deleteFile();
         }
 
         /** A remembered login of the user: STATUS on, the password enciphered as the file keeps it. */
@@ -81,15 +58,9 @@ namespace
             if (! resources.getChildFile ("orvelant.settings").existsAsFile())
                 writeSettings();
 
-            window = std::make_unique<OrvelantApplication::MainWindow> (baseTitle, WinePaths::toWindows (programFolder), runStartUp);
+            MainWindowFixture::open (runStartUp);
             window->onQuit = [this] { ++quits; };
-            controller().addressOpener = [this] (const String& a) { opened.add (a); };
         }
-
-        MainContentComponent& content()     { return window->getContent(); }
-        Orvelant& controller()              { return content().getController(); }
-
-        String logText()                    { return controller().getLogFile().getFile().loadFileAsString(); }
 
         /** The log's lines about clicks (without their time stamps); the refreshes they start log more. */
         StringArray clickLines()
@@ -113,8 +84,6 @@ namespace
             return dispatchUntil ([this] { return ! controller().startUpFlag && ! controller().busyFlag
                                                   && content().getButton (MainContentComponent::updatesTab).isEnabled(); });
         }
-
-        StringArray opened;
     };
 }
 
@@ -563,11 +532,11 @@ TEST_F (ShellTest, TabsSwitchViewsAndBusyClicksAreIgnored)
     EXPECT_FALSE (content().getButton (MainContentComponent::updatesTab).isEnabled());   // until the start-up ends
     EXPECT_EQ (home.getNormalImage().getWidth(), homeImage.getWidth());
 
-    // The tab row is centred, 5 pixels apart, at y = 3.
+    // The tab row is centred, 5 pixels apart, in the middle of the header's height.
     auto& search = content().getButton (MainContentComponent::searchTab);
     auto& updates = content().getButton (MainContentComponent::updatesTab);
     EXPECT_EQ (purchased.getX(), home.getRight() + 5);
-    EXPECT_EQ (home.getY(), 3);
+    EXPECT_EQ (home.getY(), (controller().getHeaderHeight() - home.getHeight()) / 2);
     EXPECT_NEAR (home.getX() + updates.getRight(), content().getWidth(), 1);
     EXPECT_EQ (updates.getX(), search.getRight() + 5);
 

@@ -94,10 +94,22 @@ TEST_F (WindowTour, EveryViewAndDialogAt1100And800PixelsWide)
             }
             saveScreenshot (view.name + suffix);
 
-            // The header's vendor label stays clear of the tabs.
+            // The header's vendor label and buttons stay clear of the tabs, which stay in the window.
             auto& header = content().getHeader();
-            auto tabsLeft = content().getButton (MainContentComponent::homeTab).getX();
-            EXPECT_LE (header.getVendorLabelRight(), tabsLeft) << view.name << " at " << width;
+            const juce::Rectangle<int> label (Header::vendorX, Header::vendorY, header.getVendorLabelRight() - Header::vendorX, 16);
+
+            for (auto tab : { MainContentComponent::homeTab, MainContentComponent::purchasedTab,
+                              MainContentComponent::searchTab, MainContentComponent::updatesTab })
+            {
+                auto tabArea = content().getButton (tab).getBounds();
+                EXPECT_FALSE (tabArea.intersects (label)) << view.name << " at " << width;
+                EXPECT_LE (tabArea.getRight(), content().getWidth()) << view.name << " at " << width;
+                EXPECT_LE (tabArea.getBottom(), content().getViewport().getY()) << view.name << " at " << width;
+
+                for (auto button : { MainContentComponent::settingsButton, MainContentComponent::purgeButton })
+                    if (content().getButton (button).isVisible())
+                        EXPECT_FALSE (tabArea.intersects (content().getButton (button).getBounds())) << view.name << " at " << width;
+            }
         }
 
         // The product page, opened from a search row.

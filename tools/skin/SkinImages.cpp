@@ -137,15 +137,17 @@ namespace
     }
 
     //==============================================================================
-    // A view tab: a small icon followed by its caption, 15 pixels high, so that the row of
-    // tabs at the top of the header (y 3) ends above the vendor label (y 18) whatever the
-    // window's width and the label's length. The selected tab sits on a panel with an accent line.
+    // A view tab: an icon followed by its caption in the text size of the window, 28 pixels
+    // high (a comfortable target), centred in the 60-pixel header. The tab under the mouse is
+    // lit by its button; the selected tab sits on a panel, its caption and icon in the accent
+    // colour with a thick accent line below, so that it reads as selected at a glance.
     Image drawTab (const Canvas& canvas, const SkinTypeface& measure, const SkinTypeface& caption, const juce::String& name,
                    void (*icon) (Graphics&, Rectangle<float>, Colour), bool selected)
     {
-        const int height = 15, iconX = 5, textX = 21;
-        auto width = textX + measure.getTextWidth (name) + 7;
+        const int height = 28, iconX = 10, iconSize = 14, textX = iconX + iconSize + 7;
+        auto width = textX + measure.getTextWidth (name) + 12;
         auto image = canvas.make (width, height);
+        const auto ink = selected ? accent.darker (0.35f) : Colour (56, 56, 56);
 
         {
             auto g = canvas.draw (image);
@@ -153,15 +155,15 @@ namespace
             if (selected)
             {
                 g->setColour (panelGrey);
-                g->fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 3.0f);
+                g->fillRoundedRectangle (Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 4.0f);
                 g->setColour (accent);
-                g->fillRect (3, height - 2, width - 6, 2);
+                g->fillRect (4, height - 3, width - 8, 3);
             }
 
-            icon (*g, Rectangle<float> ((float) iconX, 2.0f, 11.0f, 11.0f), selected ? text : grey);
+            icon (*g, Rectangle<float> ((float) iconX, (float) (height - 3 - iconSize) / 2.0f, (float) iconSize, (float) iconSize), ink);
         }
 
-        caption.drawTextCentred (image, name, canvas.area ({ textX, 0, width - textX - 5, height - 2 }), selected ? text : grey);
+        caption.drawTextCentred (image, name, canvas.area ({ textX, 0, width - textX - 8, height - 3 }), ink);
         return image;
     }
 
@@ -246,7 +248,7 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
 {
     const Canvas canvas { scale };
     SkinTypeface caption (fontFile, 13 * scale), logoFace (fontFile, 22 * scale), small (fontFile, 11 * scale),
-                 smallMeasure (fontFile, 11);
+                 tabCaption (fontFile, 14 * scale), tabMeasure (fontFile, 14);
 
     if (! caption.isValid())
         return caption.getError();
@@ -283,14 +285,14 @@ juce::String SkinWriter::writeImages (const juce::File& fontFile, const juce::Fi
         images["header_loop.png"] = loop;
     }
 
-    images["home.png"]         = drawTab (canvas, smallMeasure, small, "Home", drawHouse, false);
-    images["home_on.png"]      = drawTab (canvas, smallMeasure, small, "Home", drawHouse, true);
-    images["purchased.png"]    = drawTab (canvas, smallMeasure, small, "Purchased", drawBag, false);
-    images["purchased_on.png"] = drawTab (canvas, smallMeasure, small, "Purchased", drawBag, true);
-    images["search.png"]       = drawTab (canvas, smallMeasure, small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, false);
-    images["search_on.png"]    = drawTab (canvas, smallMeasure, small, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, true);
-    images["updates.png"]      = drawTab (canvas, smallMeasure, small, "Updates", drawArrows, false);
-    images["updates_on.png"]   = drawTab (canvas, smallMeasure, small, "Updates", drawArrows, true);
+    images["home.png"]         = drawTab (canvas, tabMeasure, tabCaption, "Home", drawHouse, false);
+    images["home_on.png"]      = drawTab (canvas, tabMeasure, tabCaption, "Home", drawHouse, true);
+    images["purchased.png"]    = drawTab (canvas, tabMeasure, tabCaption, "Purchased", drawBag, false);
+    images["purchased_on.png"] = drawTab (canvas, tabMeasure, tabCaption, "Purchased", drawBag, true);
+    images["search.png"]       = drawTab (canvas, tabMeasure, tabCaption, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, false);
+    images["search_on.png"]    = drawTab (canvas, tabMeasure, tabCaption, "Search", [] (Graphics& g, Rectangle<float> r, Colour c) { drawMagnifier (g, r, c); }, true);
+    images["updates.png"]      = drawTab (canvas, tabMeasure, tabCaption, "Updates", drawArrows, false);
+    images["updates_on.png"]   = drawTab (canvas, tabMeasure, tabCaption, "Updates", drawArrows, true);
 
     images["install.png"]     = drawButton (canvas, caption, "Install", lightBlue);
     images["update.png"]      = drawButton (canvas, caption, "Update", lightBlue);
