@@ -43,7 +43,7 @@ Orvelant::Orvelant (const juce::String& programFolder) { construct (programFolde
 void Orvelant::construct (const juce::String& programFolder)
 {
     startTimer (100);
-    session = std::make_unique<Session> (&settings, LogCallback (&Orvelant::logCallback, this));
+    session = std::make_unique<Session> (&settings, LogCallback (&Orvelant::logCallback, this, &Orvelant::logWritingCallback));
     scanner = std::make_unique<Scanner> (&settings, LogCallback (&Orvelant::logCallback, this));
     addActionListener (this);
 
@@ -158,6 +158,11 @@ void Orvelant::paint (juce::Graphics& g)
 void Orvelant::logCallback (void* context, const juce::String& message)
 {
     static_cast<Orvelant*> (context)->log (message);
+}
+
+bool Orvelant::logWritingCallback (void* context)
+{
+    return static_cast<Orvelant*> (context)->logFile.isWriting();
 }
 
 //==============================================================================

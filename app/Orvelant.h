@@ -582,6 +582,7 @@ private:
         can't say). */
     static juce::Image makePlainSkinImage (juce::Rectangle<int> size, const juce::String& label);
     static void logCallback (void* context, const juce::String& message);
+    static bool logWritingCallback (void* context);
 
     LogFile logFile { settings.logFile };
     std::unique_ptr<Session> session;

@@ -35,12 +35,15 @@ void Session::log (const juce::String& message) const
 
 void Session::logMasked (const juce::String& prefix, const juce::String& text) const
 {
-    logCallback (prefix + JsonText::maskSecrets (text));
+    // Masking a long answer costs more than the request: only for a log that is written.
+    if (logCallback.isWriting())
+        logCallback (prefix + JsonText::maskSecrets (text));
 }
 
 void Session::logParsed (const juce::String& heading, const juce::var& parsed) const
 {
-    logMasked (heading + "\n", juce::JSON::toString (parsed));
+    if (logCallback.isWriting())
+        logMasked (heading + "\n", juce::JSON::toString (parsed));
 }
 
 juce::String Session::makeRequestAddress (const juce::String& path) const

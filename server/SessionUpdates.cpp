@@ -4,6 +4,8 @@
 #include "platform/WinePaths.h"
 #include "scanner/Scanner.h"
 
+#include <unordered_set>
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -140,6 +142,13 @@ juce::Result Session::loadUserState()
     const auto userName = settings != nullptr ? settings->userName : juce::String();
     const auto password = settings != nullptr ? settings->password : juce::String();
 
+    // The paths this exchange sent, as letter case doesn't tell paths apart: looked up once per
+    // entry of the answer, which may name hundreds.
+    std::unordered_set<std::string> requestedPaths;
+
+    for (auto& sent : userStatePaths)
+        requestedPaths.insert (sent.toLowerCase().toStdString());
+
     for (auto& productObject : *products)
     {
         if (memberCount (productObject) == 0)
@@ -188,7 +197,7 @@ juce::Result Session::loadUserState()
 
             // The history file is read and sent to the server: only for a path this exchange
             // sent, never for one that the answer alone names.
-            if (! userStatePaths.contains (path, true))
+            if (requestedPaths.count (path.toLowerCase().toStdString()) == 0)
                 log ("Entry not requested - no updates check: " + path);
             else if (WinePaths::toHost (historyPath).existsAsFile())
                 checkForUpdatesOrv (entry->availableUpdates, userName, password, historyPath);

@@ -52,6 +52,20 @@ void LogFile::log (const juce::String& message)
         logger->logMessage (line);
 }
 
+bool LogFile::isWriting() const
+{
+    if (! enabled)
+        return false;
+
+    const juce::ScopedLock sl (loggerLock);
+    return logger != nullptr;
+}
+
+bool LogFile::writingCallback (void* context)
+{
+    return static_cast<const LogFile*> (context)->isWriting();
+}
+
 juce::File LogFile::getFile() const
 {
     const juce::ScopedLock sl (loggerLock);

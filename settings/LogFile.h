@@ -23,6 +23,9 @@ public:
     /** Creates the file of this run when logging is on and no file exists yet. */
     void openLog();
 
+    /** True when log() writes: logging is on and the file is open. */
+    bool isWriting() const;
+
     /** The file of this run, or an invalid File before openLog has created one. */
     juce::File getFile() const;
 
@@ -33,12 +36,13 @@ public:
     static juce::String makeStamp (const juce::Time& time);
 
     /** A LogCallback that writes to this object. */
-    LogCallback getCallback()   { return { &LogFile::callback, this }; }
+    LogCallback getCallback()   { return { &LogFile::callback, this, &LogFile::writingCallback }; }
 
     static constexpr const char* welcomeText = "Orvelant Desktop log file (2.6.037)";
 
 private:
     static void callback (void* context, const juce::String& message);
+    static bool writingCallback (void* context);
 
     const bool& enabled;
     std::unique_ptr<juce::FileLogger> logger;

@@ -255,3 +255,22 @@ TEST_F (SessionRequests, ChoosingAServerSetsBothAddressesAndTicksTheConfiguredOn
     EXPECT_EQ (session->getServerAddress(), "https://beta.example");
     EXPECT_TRUE (choice.getMenuItems()[1].ticked);
 }
+
+TEST_F (SessionRequests, AnswersAreNotWrittenOutForALogThatWritesNothing)
+{
+    // A log switched off still gets the short lines (it drops them itself), but the long
+    // request and answer texts are not even built for it.
+    logIn();
+    juce::StringArray lines;
+    Session quiet (&settings, LogCallback ([] (void* target, const juce::String& m) { static_cast<juce::StringArray*> (target)->add (m); },
+                                           &lines, [] (void*) { return false; }));
+    quiet.setServerAddress (store.getBaseAddress());
+
+    ASSERT_TRUE (quiet.requestOrvelantVendor (userName, password).wasOk());
+    EXPECT_EQ (quiet.getVendorLabel(), vendorLabel);
+
+    auto text = lines.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Session::requestOrvelantVendor()"));
+    EXPECT_FALSE (text.contains ("Request POST data")) << text;
+    EXPECT_FALSE (text.contains ("Response: ")) << text;
+}
