@@ -154,16 +154,20 @@ namespace
 
         void resized() override
         {
-            int row = 15;
-
-            for (auto* tab : tabs)
-                row += tab->getWidth();
-
-            auto x = (getWidth() - row) / 2;
+            int row = 15, rowHeight = 0;
 
             for (auto* tab : tabs)
             {
-                tab->setTopLeftPosition (x, 3);
+                row += tab->getWidth();
+                rowHeight = juce::jmax (rowHeight, tab->getHeight());
+            }
+
+            auto x = (getWidth() - row) / 2;
+            const auto y = juce::jmax (3, (headerHeight - rowHeight) / 2);
+
+            for (auto* tab : tabs)
+            {
+                tab->setTopLeftPosition (x, y);
                 x += tab->getWidth() + 5;
             }
 

@@ -464,14 +464,19 @@ int main (int argc, char** argv)
 
     auto installed = makeInstalledProducts (settings.s4RepositoryPath);
 
-    // The tab row: centred at the top of the content, 5 pixels apart; the list starts below the
-    // header (both parties place them so).
+    // The tab row: centred in the header, 5 pixels apart; the list starts below the header (both
+    // parties place them so).
     const auto contentWidth = windowWidth - 2 * frameBorder;
     const auto headerHeight = skinImageSize (builtSkin, "header.png").getHeight();
-    int tabX[4], x = 0, row = 15;
+    int tabX[4], x = 0, row = 15, rowHeight = 0;
 
     for (auto* name : { "home.png", "purchased.png", "search.png", "updates.png" })
+    {
         row += skinImageSize (builtSkin, name).getWidth();
+        rowHeight = juce::jmax (rowHeight, skinImageSize (builtSkin, name).getHeight());
+    }
+
+    const auto tabY = juce::jmax (3, (headerHeight - rowHeight) / 2) + rowHeight / 2;
 
     x = (contentWidth - row) / 2;
     int t = 0;
@@ -548,7 +553,7 @@ int main (int argc, char** argv)
 
             control (address, "{\"action\":\"clearRequestLog\"}");
             auto before = storeHandlingMs (address);
-            const auto purchased = party.clickAndWait (tabX[1], 10, headerHeight);
+            const auto purchased = party.clickAndWait (tabX[1], tabY, headerHeight);
             const auto purchasedStore = storeHandlingMs (address) - before;
             const auto purchasedMB = residentMB (party.getPid());
             const auto purchasedRequests = requestCounts (address);
@@ -561,7 +566,7 @@ int main (int argc, char** argv)
 
             control (address, "{\"action\":\"clearRequestLog\"}");
             before = storeHandlingMs (address);
-            const auto updates = party.clickAndWait (tabX[3], 10, headerHeight);
+            const auto updates = party.clickAndWait (tabX[3], tabY, headerHeight);
             const auto updatesStore = storeHandlingMs (address) - before;
             const auto updatesRequests = requestCounts (address);
 
