@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "ui/FocusRound.h"
 #include "ui/SearchBoxStrip.h"
 #include "OrvelantMainProgressBar.h"
 #include "settings/AppFolders.h"
@@ -504,18 +505,7 @@ bool MainContentComponent::handleShortcut (const juce::KeyPress& key)
         if (focused != nullptr && isParentOf (focused))
             return false;
 
-        auto all = juce::KeyboardFocusTraverser().getAllComponents (this);
-
-        if (all.empty())
-            return false;
-
-        // (moving on from the other end, as Tab does: the control shows that Tab reached it)
-        if (key.getModifiers().isShiftDown())
-            all.front()->moveKeyboardFocusToSibling (false);
-        else
-            all.back()->moveKeyboardFocusToSibling (true);
-
-        return true;
+        return FocusRound::start (*this, key.getModifiers().isShiftDown());
     }
 
     if (! search && ! refresh)

@@ -1,4 +1,5 @@
 #include "ModalDialog.h"
+#include "ui/FocusRound.h"
 
 const juce::Colour ModalDialog::backgroundColour (0xfff0f0f0);
 
@@ -30,18 +31,7 @@ namespace
             if (content == nullptr)
                 return false;
 
-            auto all = juce::KeyboardFocusTraverser().getAllComponents (content);
-
-            if (all.empty())
-                return false;
-
-            // (moving on from the other end, as Tab does)
-            if (key.getModifiers().isShiftDown())
-                all.front()->moveKeyboardFocusToSibling (false);
-            else
-                all.back()->moveKeyboardFocusToSibling (true);
-
-            return true;
+            return FocusRound::start (*content, key.getModifiers().isShiftDown());
         }
     };
 }

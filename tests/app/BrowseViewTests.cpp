@@ -32,18 +32,6 @@ namespace
     const String baseTitle = MainWindowFixture::windowTitle;
     juce::File screenshotFile (const String& name)    { return MainWindowFixture::screenshotFile (name); }
 
-    template <typename StripType>
-    juce::Array<StripType*> stripsOf (Orvelant& controller, int view)
-    {
-        juce::Array<StripType*> result;
-
-        for (auto* strip : *controller.getStrips (view))
-            if (auto* s = dynamic_cast<StripType*> (strip))
-                result.add (s);
-
-        return result;
-    }
-
     /** True when some pixel of the area is darker than the background: something is drawn. */
     bool hasInk (const juce::Image& image, juce::Rectangle<int> area)
     {

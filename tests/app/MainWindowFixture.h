@@ -110,3 +110,16 @@ struct MainWindowFixture  : public ::testing::Test
         ASSERT_TRUE (ScreenshotTaker::saveSnapshot (component != nullptr ? *component : *window, screenshotFile (name)));
     }
 };
+
+/** The strips of a view that are of a type, in their order. */
+template <typename StripType>
+juce::Array<StripType*> stripsOf (Orvelant& controller, int view)
+{
+    juce::Array<StripType*> result;
+
+    for (auto* strip : *controller.getStrips (view))
+        if (auto* s = dynamic_cast<StripType*> (strip))
+            result.add (s);
+
+    return result;
+}

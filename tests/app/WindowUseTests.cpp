@@ -29,18 +29,6 @@ using juce::String;
 
 namespace
 {
-    template <typename StripType>
-    juce::Array<StripType*> stripsOf (Orvelant& controller, int view)
-    {
-        juce::Array<StripType*> result;
-
-        for (auto* strip : *controller.getStrips (view))
-            if (auto* s = dynamic_cast<StripType*> (strip))
-                result.add (s);
-
-        return result;
-    }
-
     /** The components of a tree that are of a type, visible ones only. */
     template <typename Type>
     juce::Array<Type*> findAll (juce::Component& root)
