@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../support/PlainRow.h"
+
 #include <curl/curl.h>
 
 namespace
@@ -65,55 +67,7 @@ namespace
         juce::MemoryOutputStream answer;
     };
 
-    /** A product row made of plain framework widgets, as views_bench's reference. */
-    struct PlainRow  : public juce::Component
-    {
-        PlainRow (const juce::String& text, const juce::Image& picture, const juce::Image& install, const juce::Image& help)
-            : name ({}, text), bar (progress)
-        {
-            thumbnail.setImages (false, true, true, picture, 1.0f, {}, picture, 1.0f, {}, picture, 0.7f, {});
-            installButton.setImages (false, true, true, install, 1.0f, {}, install, 1.0f, {}, install, 0.7f, {});
-            helpButton.setImages (false, true, true, help, 1.0f, {}, help, 1.0f, {}, help, 0.7f, {});
-            name.setColour (juce::Label::textColourId, juce::Colours::black);
-            helpButton.setTooltip ("Select desired plugin format and use \"Install\" button to install product.");
-            formats.addItem ("VST2 x64", 2);
-            formats.addItem ("VST3 x64", 4);
-            formats.addItem ("AAX x64", 6);
-            formats.setSelectedId (4, juce::dontSendNotification);
-
-            for (auto* child : std::initializer_list<juce::Component*> { &thumbnail, &name, &installButton, &helpButton, &formats })
-                addAndMakeVisible (child);
-
-            addChildComponent (bar);
-            setSize (rowWidth, juce::jmax (picture.getHeight(), 90));
-        }
-
-        void resized() override
-        {
-            thumbnail.setBounds (0, 0, thumbnail.getNormalImage().getWidth(), thumbnail.getNormalImage().getHeight());
-            name.setBounds (thumbnail.getRight() + 30, 0, 400, 20);
-            installButton.setBounds (getWidth() - 120, 0, 120, 30);
-            helpButton.setBounds (installButton.getX() - 40, 0, 30, 30);
-            formats.setBounds (installButton.getX(), 35, 120, 24);
-            bar.setBounds (name.getX(), 70, 300, 14);
-        }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.setColour (juce::Colours::black);
-            g.setFont (13.0f);
-            g.drawSingleLineText ("Brenholt Audio", name.getRight() + 20, 14);
-            g.drawSingleLineText ("Release: 11 Jun 2024", name.getX(), 40);
-        }
-
-        juce::ImageButton thumbnail, installButton, helpButton;
-        juce::Label name;
-        juce::ComboBox formats;
-        double progress = 0.0;
-        juce::ProgressBar bar;
-    };
-
-    /** The window's content: the tab row of the program's skin images, centred at the top as the
+        /** The window's content: the tab row of the program's skin images, centred at the top as the
         program places it, and the list below. */
     class BareContent  : public juce::Component
     {
@@ -210,7 +164,7 @@ namespace
 
             for (auto& text : rows)
             {
-                auto* row = new PlainRow (text, picture, install, help);
+                auto* row = new PlainRow (text, rowWidth, picture, install, help);
                 row->setTopLeftPosition (30, y);
                 list.addAndMakeVisible (row);
                 y += row->getHeight() + 10;

@@ -17,6 +17,7 @@
 #include "server/InstalledProduct.h"
 #include "server/Session.h"
 #include "store/StoreServer.h"
+#include "../support/PlainRow.h"
 #include "../support/DemoStoreLogin.h"
 #include "ui/OrvelantStrip.h"
 #include "ui/PictureDecoder.h"
@@ -106,55 +107,6 @@ namespace
     }
 }
 
-/** A product row made of plain framework widgets: what a strip shows, without this program's
-    code. A picture button, a name label, install and help buttons, a format box and a progress
-    bar (hidden until a job runs, as in a strip) and two lines of text. */
-struct PlainRow  : public juce::Component
-{
-    PlainRow (int index, const juce::Image& picture, const juce::Image& install, const juce::Image& help)
-        : name ({}, "Bench Plug-in " + juce::String (index) + " (Effects)"), bar (progress)
-    {
-        thumbnail.setImages (false, true, true, picture, 1.0f, {}, picture, 1.0f, {}, picture, 0.7f, {});
-        installButton.setImages (false, true, true, install, 1.0f, {}, install, 1.0f, {}, install, 0.7f, {});
-        helpButton.setImages (false, true, true, help, 1.0f, {}, help, 1.0f, {}, help, 0.7f, {});
-        helpButton.setTooltip ("Select desired plugin format and use \"Install\" button to install product.");
-        formats.addItem ("VST2 x64", 2);
-        formats.addItem ("VST3 x64", 4);
-        formats.addItem ("AAX x64", 6);
-        formats.setSelectedId (4, juce::dontSendNotification);
-
-        for (auto* child : std::initializer_list<juce::Component*> { &thumbnail, &name, &installButton, &helpButton, &formats })
-            addAndMakeVisible (child);
-
-        addChildComponent (bar);
-        setSize (pageWidth - 60, juce::jmax (picture.getHeight(), 90));
-    }
-
-    void resized() override
-    {
-        thumbnail.setBounds (0, 0, thumbnail.getNormalImage().getWidth(), thumbnail.getNormalImage().getHeight());
-        name.setBounds (thumbnail.getRight() + 30, 0, 400, 20);
-        installButton.setBounds (getWidth() - 120, 0, 120, 30);
-        helpButton.setBounds (installButton.getX() - 40, 0, 30, 30);
-        formats.setBounds (installButton.getX(), 35, 120, 24);
-        bar.setBounds (name.getX(), 70, 300, 14);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.setColour (juce::Colours::black);
-        g.setFont (13.0f);
-        g.drawSingleLineText ("Brenholt Audio", name.getRight() + 20, 14);
-        g.drawSingleLineText ("Release: 11 Jun 2024", name.getX(), 40);
-    }
-
-    juce::ImageButton thumbnail, installButton, helpButton;
-    juce::Label name;
-    juce::ComboBox formats;
-    double progress = 0.0;
-    juce::ProgressBar bar;
-};
-
 /** Creates n plain rows, lays them out 10 pixels apart and draws them as the view would be drawn
     (the first window page, or every page); returns the milliseconds. */
 double timePlainRows (int n, juce::Image& page, const juce::Image& picture, const juce::Image& install,
@@ -167,7 +119,7 @@ double timePlainRows (int n, juce::Image& page, const juce::Image& picture, cons
 
     for (int i = 0; i < n; ++i)
     {
-        auto* row = rows.add (new PlainRow (i, picture, install, help));
+        auto* row = rows.add (new PlainRow ("Bench Plug-in " + juce::String (i) + " (Effects)", pageWidth - 60, picture, install, help));
         row->setTopLeftPosition (30, y);
         content.addAndMakeVisible (row);
         y += row->getHeight() + 10;
