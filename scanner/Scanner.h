@@ -181,6 +181,7 @@ private:
     };
 
     LoadedCache loaded;    // what the last successful loadCache read, until the next save
+    bool scanForced = false;     // the last loadCache refused a sound cache at random
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Scanner)

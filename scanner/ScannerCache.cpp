@@ -315,6 +315,7 @@ int Scanner::nextRandom()
 //==============================================================================
 bool Scanner::loadCache()
 {
+    scanForced = false;
     auto cachePath = getCacheFile();
     auto cache = cachePath.isEmpty() ? juce::File() : WinePaths::toHost (cachePath);
 
@@ -346,6 +347,7 @@ bool Scanner::loadCache()
     if (first == second)
     {
         log ("Scanner::loadCache() - forcing scan");
+        scanForced = true;
         return false;
     }
 
@@ -493,7 +495,20 @@ void Scanner::updateCache (const juce::StringArray& changes)
         log (juce::String (i + 1).paddedLeft (' ', 2) + ". " + changes[i]);
 
     if (! loadCache())
+    {
+        // A sound cache refused at random still matches its digest: left as it is, the next
+        // load would serve it without this job's changes. It goes, and the next scan walks the
+        // folders.
+        if (scanForced)
+        {
+            auto cachePath = getCacheFile();
+
+            if (cachePath.isNotEmpty() && WinePaths::toHost (cachePath).deleteFile())
+                log ("Scanner::updateCache() - cache removed, the next scan walks the folders");
+        }
+
         return;
+    }
 
     for (auto& change : changes)
     {

@@ -250,6 +250,24 @@ TEST_F (UpdateCacheTest, WithoutFiltersAdditionsAreDroppedButTheCacheIsRewritten
     EXPECT_GT (cacheHostFile().getLastModificationTime().getYear(), 2001);
 }
 
+TEST_F (UpdateCacheTest, ACacheRefusedAtRandomGoesAndTheNextScanFindsTheChange)
+{
+    scanner->scan();
+    makeFile ("vst/New.S2S");
+    makeFile ("vst/New.dll");
+
+    // The one-in-thirty refusal: the cache can't take the job's changes, and if it stayed its
+    // digest would still vouch for it without them.
+    scanner->setRandomSource ([] { return 3; });
+    scanner->updateCache ({ "+" + win ("vst/New.S2S") });
+    EXPECT_TRUE (logs.contains (forcedLine));
+    EXPECT_FALSE (cacheHostFile().exists());
+
+    scanner->setRandomSource ([n = 0]() mutable { return n++ % 2; });
+    scanner->scan();
+    EXPECT_TRUE (scanner->getProductFiles().contains (win ("vst/New.S2S")));
+}
+
 TEST_F (UpdateCacheTest, AnUnusableCacheChangesNothing)
 {
     scanner->scan();
@@ -257,10 +275,11 @@ TEST_F (UpdateCacheTest, AnUnusableCacheChangesNothing)
     makeFile ("vst/New.S2S");
     makeFile ("vst/New.dll");
 
-    scanner->setRandomSource ([] { return 3; });    // the one-in-thirty refusal
+    // A cache changed outside the program: its digest no longer matches, so the next scan walks
+    // the folders anyway.
+    settings.chunkDescriptor = "0123";
     scanner->updateCache ({ "+" + win ("vst/New.S2S"), "-" + win ("vst/Alpha.S2S") });
     EXPECT_EQ (cacheHostFile().loadFileAsString(), before);
-    EXPECT_TRUE (logs.contains (forcedLine));
 
     // Without a cache file there is nothing to update and nothing is written.
     cacheHostFile().deleteFile();
