@@ -60,8 +60,13 @@ void FontPreload::start (const juce::Array<juce::File>& files)
     reader = std::async (std::launch::async, [toRead]
     {
         for (auto [entry, font] : toRead)
-            entry->loaded.set_value (entry->file.existsAsFile() && font->load (entry->file) && font->getNumGlyphs() > 0);
+            entry->loaded.set_value (readFont (*font, entry->file));
     });
+}
+
+bool FontPreload::readFont (juce::BitmapFont& font, const juce::File& file)
+{
+    return file.existsAsFile() && font.load (file) && font.getNumGlyphs() > 0;
 }
 
 FontPreload::Pending FontPreload::take (const juce::File& file)

@@ -29,6 +29,10 @@ public:
     /** Starts reading each file. Called once, on the main thread, before the toolkit starts. */
     static void start (const juce::Array<juce::File>& files);
 
+    /** Reads a font from its file: true when it has glyphs. The one way the program reads its
+        fonts, here or in the controller. */
+    static bool readFont (juce::BitmapFont& font, const juce::File& file);
+
     /** The font being read from the file; an empty Pending (no font) when it was not preloaded
         or was taken already. */
     static Pending take (const juce::File& file);

@@ -244,7 +244,7 @@ std::vector<FontPreload::Pending> Orvelant::startLoadingFonts()
             pending.font->setLogCallback (LogCallback (&Orvelant::logCallback, this));
             pending.loaded = std::async (std::launch::async, [font = pending.font.get(), file]
             {
-                return file.existsAsFile() && font->load (file) && font->getNumGlyphs() > 0;
+                return FontPreload::readFont (*font, file);
             });
         }
 

@@ -112,17 +112,7 @@ namespace FaultMatrix
             remembered login (through the controller, which ciphers the password). */
         void rememberLogin (const String& user, const String& password)
         {
-            if (! resources.getChildFile ("orvelant.settings").existsAsFile())
-                resources.getChildFile ("orvelant.settings")
-                    .replaceWithText ("<ORVELANT><SETTINGS><URL>" + store.getBaseAddress() + "</URL><LOGFILE>1</LOGFILE>"
-                                      "</SETTINGS></ORVELANT>");
-
-            OrvelantApplication::MainWindow w (baseTitle, WinePaths::toWindows (programFolder), false);
-            auto& s = w.getContent().getController().settings;
-            s.userName = user;
-            s.password = password;
-            s.status = true;
-            applyFolders (s);
+            MainWindowFixture::rememberLogin (user, password, [this] (SettingsBlock& s) { applyFolders (s); });
         }
 
         /** Opens the window; the start-up sequence logs in with the remembered login. */

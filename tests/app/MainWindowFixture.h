@@ -52,14 +52,23 @@ struct MainWindowFixture  : public ::testing::Test
                               + extraElements + "</SETTINGS></ORVELANT>");
     }
 
-    /** Stores the demo login, as a user who logged in before and asked to stay logged in. */
-    void rememberLogin()
+    /** Stores a login (the demo user's by default), as a user who logged in before and asked to
+        stay logged in: through the controller, which ciphers the password as the file keeps it.
+        Writes the default settings first when there are none; more changes what else is kept. */
+    void rememberLogin (const juce::String& user = demoUser, const juce::String& password = demoPassword,
+                        const std::function<void (SettingsBlock&)>& more = {})
     {
+        if (! resources.getChildFile ("orvelant.settings").existsAsFile())
+            writeSettings();
+
         OrvelantApplication::MainWindow w (windowTitle, WinePaths::toWindows (programFolder), false);
         auto& s = w.getContent().getController().settings;
-        s.userName = demoUser;
-        s.password = demoPassword;
+        s.userName = user;
+        s.password = password;
         s.status = true;
+
+        if (more)
+            more (s);
     }
 
     void open (bool runStartUp)

@@ -44,13 +44,7 @@ namespace
         void rememberLogin (const String& user, const String& password, const String& extraSettings = {})
         {
             writeSettings (extraSettings);
-            {
-                OrvelantApplication::MainWindow w (baseTitle, WinePaths::toWindows (programFolder), false);
-                auto& s = w.getContent().getController().settings;
-                s.userName = user;
-                s.password = password;
-                s.status = true;
-            }
+            MainWindowFixture::rememberLogin (user, password);
         }
 
         void open (bool runStartUp)

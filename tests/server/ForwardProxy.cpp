@@ -1,48 +1,5 @@
 #include "ForwardProxy.h"
 
-ForwardProxy::ForwardProxy()  : juce::Thread ("ForwardProxy") {}
-
-ForwardProxy::~ForwardProxy()
-{
-    signalThreadShouldExit();
-    listener.close();
-    stopThread (4000);
-}
-
-bool ForwardProxy::start()
-{
-    if (! listener.createListener (0, "127.0.0.1"))
-        return false;
-
-    startThread();
-    return true;
-}
-
-juce::String ForwardProxy::getAddress() const
-{
-    return "http://127.0.0.1:" + juce::String (listener.getBoundPort());
-}
-
-juce::StringArray ForwardProxy::getRequestLines() const
-{
-    const juce::ScopedLock sl (lock);
-    return requestLines;
-}
-
-void ForwardProxy::run()
-{
-    while (! threadShouldExit())
-    {
-        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-
-        if (client == nullptr)
-            break;
-
-        serve (*client);
-        client->close();
-    }
-}
-
 void ForwardProxy::serve (juce::StreamingSocket& client)
 {
     // The request's head (a GET has no body), bounded.
@@ -66,10 +23,7 @@ void ForwardProxy::serve (juce::StreamingSocket& client)
     auto requestLine = lines[0];
     auto target = requestLine.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
 
-    {
-        const juce::ScopedLock sl (lock);
-        requestLines.add (requestLine);
-    }
+    record (requestLine);
 
     if (! target.startsWith ("http://"))
         return;
@@ -95,7 +49,7 @@ void ForwardProxy::serve (juce::StreamingSocket& client)
         return;
 
     // The answer goes back as it comes, until the server closes its connection.
-    while (! threadShouldExit())
+    while (! shouldStop())
     {
         if (server.waitUntilReady (true, 5000) != 1)
             break;

@@ -1,35 +1,8 @@
 #include "RawHttpServer.h"
 
 RawHttpServer::RawHttpServer (const juce::String& answerToGive)
-    : juce::Thread ("RawHttpServer"), answer (answerToGive)
+    : LoopbackListener ("RawHttpServer"), answer (answerToGive)
 {
-}
-
-RawHttpServer::~RawHttpServer()
-{
-    signalThreadShouldExit();
-    listener.close();
-    stopThread (4000);
-}
-
-bool RawHttpServer::start()
-{
-    if (! listener.createListener (0, "127.0.0.1"))
-        return false;
-
-    startThread();
-    return true;
-}
-
-juce::String RawHttpServer::getBaseAddress() const
-{
-    return "http://127.0.0.1:" + juce::String (listener.getBoundPort());
-}
-
-juce::StringArray RawHttpServer::getRequests() const
-{
-    const juce::ScopedLock sl (lock);
-    return requests;
 }
 
 juce::String RawHttpServer::jsonAnswer (const juce::String& body)
@@ -44,7 +17,7 @@ juce::String RawHttpServer::readRequest (juce::StreamingSocket& socket)
     char buffer[4096];
     int expectedTotal = -1;
 
-    while (! threadShouldExit())
+    while (! shouldStop())
     {
         if (socket.waitUntilReady (true, 2000) != 1)
             break;
@@ -77,23 +50,8 @@ juce::String RawHttpServer::readRequest (juce::StreamingSocket& socket)
     return received.toString();
 }
 
-void RawHttpServer::run()
+void RawHttpServer::serve (juce::StreamingSocket& connection)
 {
-    while (! threadShouldExit())
-    {
-        std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-
-        if (connection == nullptr)
-            break;
-
-        auto request = readRequest (*connection);
-
-        {
-            const juce::ScopedLock sl (lock);
-            requests.add (request);
-        }
-
-        connection->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
-        connection->close();
-    }
+    record (readRequest (connection));
+    connection.write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
 }

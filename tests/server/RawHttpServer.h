@@ -1,34 +1,28 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "LoopbackListener.h"
 
 /**
     A loopback HTTP server for tests that need to see a request exactly as it arrived (request
     line, headers, body). Every connection gets the same canned answer; the raw requests are
     kept in arrival order.
 */
-class RawHttpServer  : private juce::Thread
+class RawHttpServer  : public LoopbackListener
 {
 public:
     /** @param answer  the whole answer, status line and headers included */
     explicit RawHttpServer (const juce::String& answer);
-    ~RawHttpServer() override;
+    ~RawHttpServer() override                     { stop(); }
 
-    /** Binds a free port on 127.0.0.1 and starts serving; false when it can't. */
-    bool start();
-
-    juce::String getBaseAddress() const;
-    juce::StringArray getRequests() const;
+    juce::String getBaseAddress() const           { return getAddress(); }
+    juce::StringArray getRequests() const         { return getRecorded(); }
 
     /** The answer to a JSON request: status 200 with a Content-Length. */
     static juce::String jsonAnswer (const juce::String& body);
 
 private:
-    void run() override;
+    void serve (juce::StreamingSocket& connection) override;
     juce::String readRequest (juce::StreamingSocket& socket);
 
     const juce::String answer;
-    juce::StreamingSocket listener;
-    mutable juce::CriticalSection lock;
-    juce::StringArray requests;
 };
