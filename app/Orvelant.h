@@ -567,6 +567,24 @@ private:
     void refreshProductInfo();
     void refreshSearch();
     void detachFromStrip (OrvelantStrip& strip);
+
+    /** Takes the view out of sight while its strips are added, moved or removed, and shows it
+        again, repainted once, when the outermost scope ends. While the view shows, the framework
+        asks the X server whether the window is minimised for every strip added, moved or removed
+        (a round trip each): thousands of them for a list of a thousand products. The view stays
+        in sight while one of its strips has the keyboard focus, which hiding would take away. */
+    class OffStage
+    {
+    public:
+        explicit OffStage (Orvelant&);
+        ~OffStage();
+
+    private:
+        Orvelant& owner;
+        bool hidden = false;
+
+        JUCE_DECLARE_NON_COPYABLE (OffStage)
+    };
     void refreshWhenNoBoxIsOpen();
     void finishRefresh();
 

@@ -128,6 +128,7 @@ void Orvelant::learnDeveloperNames()
 
 void Orvelant::buildChartView()
 {
+    OffStage offStage (*this);
     clearStrips (homeView);
     setCommonWidth (homeView, 0);
 
@@ -158,6 +159,7 @@ juce::String Orvelant::getNoResultsText (const juce::String& searchTerm)
 
 void Orvelant::buildSearchView()
 {
+    OffStage offStage (*this);
     clearStrips (searchView);
 
     if (searchStrips.isEmpty())

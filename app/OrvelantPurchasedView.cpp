@@ -28,6 +28,7 @@ juce::String Orvelant::getNoMatchText (const juce::String& filter)
 
 void Orvelant::buildPurchasedView()
 {
+    OffStage offStage (*this);
     // Strips whose job runs or waits outlive the rebuild (deleting one would end its job); they
     // take their places again, or wait out of sight while the filter hides them.
     juce::OwnedArray<PurchasedProductStrip> kept;

@@ -13,6 +13,8 @@
 
 void Orvelant::buildUnreachableView (const juce::String& result)
 {
+    OffStage offStage (*this);
+
     // The product info view has no list of its own: its notice stands in the home view.
     if (currentView == productInfoView)
     {

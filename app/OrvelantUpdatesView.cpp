@@ -30,6 +30,7 @@ void Orvelant::buildUpdatesView()
 
 void Orvelant::buildUpdatesStrips()
 {
+    OffStage offStage (*this);
     clearStrips (updatesView);
     setCommonWidth (updatesView, 0);
     auto& lists = updatesLists;

@@ -203,6 +203,21 @@ OrvelantStrip* Orvelant::addStrip (int view, OrvelantStrip* strip, StripKind kin
     return strip;
 }
 
+Orvelant::OffStage::OffStage (Orvelant& o)  : owner (o)
+{
+    if (owner.isVisible() && ! owner.hasKeyboardFocus (true) && owner.isShowing())
+    {
+        owner.setVisible (false);
+        hidden = true;
+    }
+}
+
+Orvelant::OffStage::~OffStage()
+{
+    if (hidden)
+        owner.setVisible (true);
+}
+
 void Orvelant::detachFromStrip (OrvelantStrip& strip)
 {
     if (auto* broadcaster = dynamic_cast<juce::ActionBroadcaster*> (&strip))
@@ -229,6 +244,8 @@ void Orvelant::clearStrips (int view)
     if (list == nullptr)
         return;
 
+    OffStage offStage (*this);
+
     // The search box strip stays for the next search view; it only leaves the controller.
     auto keep = view == searchView && ! list->isEmpty() ? 1 : 0;
 
@@ -244,6 +261,8 @@ void Orvelant::clearStrips (int view)
 
 void Orvelant::clearStrips()
 {
+    OffStage offStage (*this);
+
     for (auto view : { purchasedView, updatesView, searchView, productInfoView, homeView })
         clearStrips (view);
 }
@@ -271,6 +290,8 @@ void Orvelant::layOutView()
 
     if (view == productInfoView && productInfoStrip != nullptr)
         commonWidths[view] = productInfoStrip->getPreferredWidth();
+
+    OffStage offStage (*this);
 
     margins[view] = OrvelantStrip::computeMargins (width, commonWidths[view]);
     contentHeight = layOutStrips();
@@ -303,6 +324,7 @@ int Orvelant::layOutStrips()
     if (list == nullptr)
         return y;
 
+    OffStage offStage (*this);
     auto rowGap = view == searchView && settings.searchTerm.isEmpty() ? 30 : (view == homeView ? 30 : 10);
 
     for (auto* strip : *list)

@@ -22,6 +22,7 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <set>
@@ -238,6 +239,35 @@ TEST_F (PurchasedViewTest, GroupsFilterAndTheCommonWidth)
     controller().filterText = {};
     controller().buildPurchasedView();
     EXPECT_EQ (products().size(), shown.size());
+}
+
+TEST_F (PurchasedViewTest, TheViewIsRebuiltOutOfSightAndShowsAgainWithItsFocusKept)
+{
+    // Strips are built and laid out while the view is out of sight (a round trip to the X server
+    // per strip otherwise): the view shows again after each way of rebuilding it.
+    ASSERT_TRUE (controller().isShowing());
+    ASSERT_FALSE (products().isEmpty());
+
+    for (auto& rebuild : std::vector<std::function<void()>> {
+             [&] { controller().buildPurchasedView(); },
+             [&] { controller().layOutView(); },
+             [&] { controller().refresh(); },
+             [&] { controller().clearStrips(); controller().buildPurchasedView(); controller().layOutView(); } })
+    {
+        rebuild();
+        EXPECT_TRUE (controller().isVisible());
+        ASSERT_FALSE (products().isEmpty());
+        EXPECT_TRUE (products().getFirst()->isShowing());
+    }
+
+    // A strip that holds the keyboard focus keeps it through a layout (the view stays in sight).
+    auto& button = products().getFirst()->getInstallButton();
+    button.setWantsKeyboardFocus (true);
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    controller().layOutView();
+    EXPECT_TRUE (button.hasKeyboardFocus (false));
+    EXPECT_TRUE (controller().isVisible());
 }
 
 TEST_F (PurchasedViewTest, ProgressEventsMoveTheBarAndTheStatusLine)
