@@ -249,9 +249,13 @@ void Orvelant::clearStrips (int view)
     // The search box strip stays for the next search view; it only leaves the controller.
     auto keep = view == searchView && ! list->isEmpty() ? 1 : 0;
 
+    // Deleted while still a child: the strip leaves its parent last, once its own widgets are
+    // gone, instead of telling each of them that its hierarchy changed.
     for (int i = list->size(); --i >= keep;)
     {
-        detachFromStrip (*list->getUnchecked (i));
+        if (auto* broadcaster = dynamic_cast<juce::ActionBroadcaster*> (list->getUnchecked (i)))
+            broadcaster->removeActionListener (this);
+
         list->remove (i);
     }
 

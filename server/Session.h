@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "settings/LogCallback.h"
 #include "settings/SettingsBlock.h"
@@ -106,6 +107,17 @@ public:
         sends again (a few rounds at most). The caller logs the entry and the parsed lines. */
     juce::Result runRequest (const Request& request, ServerExchange& exchange);
 
+    /** Sends several requests at once, a few at a time (TransferRunner::fetchTexts), then reads
+        each answer in the requests' order through the exchange as runRequest reads one, and
+        calls done with the request's index and outcome while the exchange still holds its
+        answer. A request whose answer asks for a new token goes again alone through runRequest,
+        which renews the token first. */
+    void runRequests (const std::vector<Request>& requests, ServerExchange& exchange,
+                      const std::function<void (size_t, const juce::Result&)>& done);
+
+    /** How many requests runRequests keeps in flight. */
+    static constexpr int maxRequestsAtOnce = 6;
+
     /** The same, running the transfer through another requester's runner (ServerTasks). */
     juce::Result runRequest (const Request& request, ServerExchange& exchange, TransferRunner& runner);
 
@@ -203,7 +215,8 @@ public:
     //==============================================================================
     /** Tells the server which descriptor files the scanner found ("/getOrvelantMap") and
         rebuilds the installed products from its answers; the paths go out in chunks of at most
-        CHUNKSIZE. Every new entry with a history file gets its updates check at once. */
+        CHUNKSIZE. Every new entry with a history file gets its updates check; a chunk's checks go
+        out together, a few at a time, once its answer has been read. */
     juce::Result requestUserState (const juce::String& userName, const juce::String& password,
                                    const Scanner& scanner);
 
@@ -218,6 +231,19 @@ public:
         ("/getOrvelantUpdates") and fills the available updates with the answer. */
     juce::Result checkForUpdatesOrv (AvailableUpdates& updates, const juce::String& userName,
                                      const juce::String& password, const juce::String& historyPath);
+
+    /** One entry's updates check: its history file, and the updates its answer fills. */
+    struct UpdatesCheck
+    {
+        AvailableUpdates* updates;
+        juce::String historyPath;
+    };
+
+    /** The same for several entries, their requests sent a few at a time (runRequests). A
+        check that gets no answer marks its entry's updates failed, with why; the last check's
+        outcome goes to lastOutcome when it is given. */
+    void checkForUpdatesOrv (const std::vector<UpdatesCheck>& checks, const juce::String& userName,
+                             const juce::String& password, juce::Result* lastOutcome = nullptr);
 
     /** Parses the last updates answer into the available updates. */
     juce::Result loadUpdates (AvailableUpdates& updates);

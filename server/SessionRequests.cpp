@@ -48,6 +48,62 @@ juce::Result Session::runRequest (const Request& request, ServerExchange& exchan
     }
 }
 
+void Session::runRequests (const std::vector<Request>& requests, ServerExchange& exchange,
+                           const std::function<void (size_t, const juce::Result&)>& done)
+{
+    if (requests.empty())
+        return;
+
+    juce::StringArray addresses, bodies, failures;
+
+    for (auto& request : requests)
+    {
+        addresses.add (makeRequestAddress (request.path));
+        bodies.add (request.makeBody != nullptr ? request.makeBody() : juce::String());
+        log ("Request URL: " + addresses.strings.getLast());
+
+        if (bodies.strings.getLast().isNotEmpty())
+            logMasked ("Request POST data: ", bodies.strings.getLast());
+    }
+
+    auto answers = transfers.fetchTexts (requests.front().path, addresses, bodies, requests.front().wait,
+                                         maxRequestsAtOnce, failures);
+
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        auto& request = requests[i];
+        exchange.response = answers[(int) i];
+
+        if (request.logResponse)
+            logMasked ("Response: ", exchange.response + "\n");
+
+        auto outcome = juce::Result::ok();
+
+        // The user's own Stop is no missing answer.
+        if (stopRequested())
+        {
+            outcome = juce::Result::fail ("ASTATUS100");
+        }
+        else if (exchange.response.isEmpty())
+        {
+            if (failures[(int) i].isNotEmpty())
+                log ("Request error: " + failures[(int) i]);
+
+            outcome = juce::Result::fail ("STATUS700");
+        }
+        else
+        {
+            outcome = request.load != nullptr ? request.load() : ServerEnvelope::read (exchange);
+
+            if (request.renewToken && outcome.getErrorMessage() == "STATUS604")
+                outcome = runRequest (request, exchange);
+        }
+
+        if (done != nullptr)
+            done (i, outcome);
+    }
+}
+
 juce::Result Session::renewToken (const juce::String& userName, const juce::String& password)
 {
     TokenServerTask task (this);

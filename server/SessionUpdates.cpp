@@ -149,6 +149,10 @@ juce::Result Session::loadUserState()
     for (auto& sent : userStatePaths)
         requestedPaths.insert (sent.toLowerCase().toStdString());
 
+    // Each new entry with a history file gets its updates check, all of them sent together once
+    // the answer has been read (the entries live as long as the installed products).
+    std::vector<UpdatesCheck> checks;
+
     for (auto& productObject : *products)
     {
         if (memberCount (productObject) == 0)
@@ -200,7 +204,7 @@ juce::Result Session::loadUserState()
             if (requestedPaths.count (path.toLowerCase().toStdString()) == 0)
                 log ("Entry not requested - no updates check: " + path);
             else if (WinePaths::toHost (historyPath).existsAsFile())
-                checkForUpdatesOrv (entry->availableUpdates, userName, password, historyPath);
+                checks.push_back ({ &entry->availableUpdates, historyPath });
 
             if (memberCount (entryObject) > 4)
             {
@@ -214,6 +218,7 @@ juce::Result Session::loadUserState()
         }
     }
 
+    checkForUpdatesOrv (checks, userName, password);
     return juce::Result::ok();
 }
 
@@ -221,35 +226,53 @@ juce::Result Session::loadUserState()
 juce::Result Session::checkForUpdatesOrv (AvailableUpdates& updates, const juce::String& userName,
                                           const juce::String& password, const juce::String& historyPath)
 {
-    log ("Session::checkForUpdatesOrv()");
+    auto outcome = juce::Result::ok();
+    checkForUpdatesOrv ({ { &updates, historyPath } }, userName, password, &outcome);
+    return outcome;
+}
 
-    auto history = HistoryFile::loadText (historyPath);
+void Session::checkForUpdatesOrv (const std::vector<UpdatesCheck>& checks, const juce::String& userName,
+                                  const juce::String& password, juce::Result* lastOutcome)
+{
+    std::vector<Request> requests;
 
-    if (history.trim().isEmpty())
-        history = "null";
-
-    Request request;
-    request.path = "/getOrvelantUpdates";
-    request.makeBody = [this, history] { return tokenBodyStart() + ",\"history\":" + history + "}"; };
-    request.load = [this, &updates] { return loadUpdates (updates); };
-    request.userName = userName;
-    request.password = password;
-
-    auto outcome = runRequest (request, updatesExchange);
-
-    if (outcome.failed() && updatesExchange.response.isEmpty())
+    for (auto& check : checks)
     {
-        // no answer at all: the parser never ran, so the failure is recorded here
-        updates.succeeded = false;
-        updates.statusCode = outcome.getErrorMessage();
-        updates.executionTime.clear();
+        log ("Session::checkForUpdatesOrv()");
+
+        auto history = HistoryFile::loadText (check.historyPath);
+
+        if (history.trim().isEmpty())
+            history = "null";
+
+        Request request;
+        request.path = "/getOrvelantUpdates";
+        request.makeBody = [this, history] { return tokenBodyStart() + ",\"history\":" + history + "}"; };
+        request.load = [this, updates = check.updates] { return loadUpdates (*updates); };
+        request.userName = userName;
+        request.password = password;
+        requests.push_back (std::move (request));
     }
 
-    if (outcome.wasOk())
-        logParsed ("Parsed response data (" + juce::String (updates.releases.size()) + " available updates)",
-                   updatesExchange.parsed);
+    runRequests (requests, updatesExchange, [&] (size_t i, const juce::Result& outcome)
+    {
+        auto& updates = *checks[i].updates;
 
-    return outcome;
+        if (outcome.failed() && updatesExchange.response.isEmpty())
+        {
+            // no answer at all: the parser never ran, so the failure is recorded here
+            updates.succeeded = false;
+            updates.statusCode = outcome.getErrorMessage();
+            updates.executionTime.clear();
+        }
+
+        if (outcome.wasOk())
+            logParsed ("Parsed response data (" + juce::String (updates.releases.size()) + " available updates)",
+                       updatesExchange.parsed);
+
+        if (lastOutcome != nullptr)
+            *lastOutcome = outcome;
+    });
 }
 
 juce::Result Session::loadUpdates (AvailableUpdates& updates)

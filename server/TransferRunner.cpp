@@ -6,6 +6,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
     template <typename Waited>
@@ -52,32 +55,38 @@ void TransferRunner::wait (juce::Thread& thread, WaitForm form)
     thread.waitForThreadToExit (-1);
 }
 
+void TransferRunner::add (TransferThread& transfer)
+{
+    const juce::ScopedLock sl (lock);
+    running.add (&transfer);
+
+    if (closed)
+        transfer.signalThreadShouldExit();
+}
+
+void TransferRunner::remove (TransferThread& transfer)
+{
+    const juce::ScopedLock sl (lock);
+    running.removeFirstMatchingValue (&transfer);
+}
+
 void TransferRunner::waitFor (TransferThread& transfer, WaitForm form)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        current = &transfer;
-
-        if (closed)
-            transfer.signalThreadShouldExit();
-    }
-
+    add (transfer);
     wait (transfer, form);
-
-    const juce::ScopedLock sl (lock);
-    current = nullptr;
+    remove (transfer);
 }
 
 void TransferRunner::stop()
 {
-    // Held while waiting, so the requester can't delete the thread under our feet.
+    // Held while waiting, so the requester can't delete a thread under our feet.
     const juce::ScopedLock sl (lock);
 
-    if (current != nullptr)
-    {
-        current->signalThreadShouldExit();
-        wait (*current, WaitForm::block);
-    }
+    for (auto* transfer : running)
+        transfer->signalThreadShouldExit();
+
+    for (auto* transfer : running)
+        wait (*transfer, WaitForm::block);
 }
 
 void TransferRunner::close()
@@ -99,7 +108,7 @@ bool TransferRunner::isClosed() const
 bool TransferRunner::isBusy() const
 {
     const juce::ScopedLock sl (lock);
-    return current != nullptr;
+    return ! running.isEmpty();
 }
 
 juce::String TransferRunner::fetchText (const juce::String& threadName, const juce::String& address,
@@ -120,6 +129,61 @@ juce::String TransferRunner::fetchText (const juce::String& threadName, const ju
         *failure = thread->getFailure();
 
     return thread->getResponseText();
+}
+
+juce::StringArray TransferRunner::fetchTexts (const juce::String& threadName, const juce::StringArray& addresses,
+                                              const juce::StringArray& bodies, WaitForm form, int maxAtOnce,
+                                              juce::StringArray& failures)
+{
+    const auto count = addresses.size();
+    juce::StringArray answers;
+    failures.clear();
+
+    if (isClosed())
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            answers.add ({});
+            failures.add ("stopped");
+        }
+
+        return answers;
+    }
+
+    // A window of transfers in flight, waited for in order: the next one starts as soon as the
+    // oldest has been read, while the others go on.
+    std::vector<std::unique_ptr<URLThread>> threads ((size_t) count);
+    int started = 0;
+
+    auto quitting = []
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr && messageManager->hasStopMessageBeenSent();
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        for (; started < count && started < i + juce::jmax (1, maxAtOnce); ++started)
+        {
+            threads[(size_t) started] = std::make_unique<URLThread> (threadName, addresses[started], bodies[started]);
+            add (*threads[(size_t) started]);
+        }
+
+        auto& thread = *threads[(size_t) i];
+        wait (thread, form);
+
+        // The program is ending: the ones still in flight stop too, not one after the other.
+        if (form == WaitForm::pump && quitting())
+            for (int j = i + 1; j < started; ++j)
+                threads[(size_t) j]->signalThreadShouldExit();
+
+        remove (thread);
+        answers.add (thread.getResponseText());
+        failures.add (thread.getFailure());
+        threads[(size_t) i].reset();
+    }
+
+    return answers;
 }
 
 bool TransferRunner::fetchBinary (const juce::String& threadName, const juce::String& address,

@@ -5,8 +5,8 @@
 class TransferThread;
 
 /**
-    Waits for the transfer threads of one requester (a Session or a ServerTask), one at a time,
-    and lets another thread stop the one that is running.
+    Waits for the transfer threads of one requester (a Session or a ServerTask), one at a time
+    or a few at once, and lets another thread stop the ones that are running.
 
     The waiting rule: a requester on the message thread keeps the message loop running in
     2 ms slices while it waits (pump); elsewhere, or when the request must block, it waits
@@ -28,7 +28,7 @@ public:
         unregisters it. The caller then reads the result and deletes the transfer. */
     void waitFor (TransferThread& transfer, WaitForm form);
 
-    /** Asks the running thread, if any, to exit and waits for it to end. Safe from any thread. */
+    /** Asks the running threads, if any, to exit and waits for them to end. Safe from any thread. */
     void stop();
 
     /** Stops the running thread as stop() does and refuses every later one: a transfer waited
@@ -47,6 +47,14 @@ public:
     juce::String fetchText (const juce::String& threadName, const juce::String& address,
                             const juce::String& body, WaitForm form, juce::String* failure = nullptr);
 
+    /** Runs a URLThread named threadName for each address (with the body of the same index), up
+        to maxAtOnce of them at a time, and returns their answers in the same order: empty where
+        none came, and then why at the same index of failures. Waiting is as for fetchText;
+        stop() and close() reach every one that runs. */
+    juce::StringArray fetchTexts (const juce::String& threadName, const juce::StringArray& addresses,
+                                  const juce::StringArray& bodies, WaitForm form, int maxAtOnce,
+                                  juce::StringArray& failures);
+
     /** Runs one URLBinaryThread named threadName; returns its succeeded flag and, when true,
         the received bytes in data (when false, why in failure when it is given). */
     bool fetchBinary (const juce::String& threadName, const juce::String& address,
@@ -60,8 +68,11 @@ public:
     static void wait (juce::Thread& thread, WaitForm form);
 
 private:
+    void add (TransferThread&);
+    void remove (TransferThread&);
+
     juce::CriticalSection lock;
-    TransferThread* current = nullptr;
+    juce::Array<TransferThread*> running;
     bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransferRunner)

@@ -115,8 +115,11 @@ TEST_F (UserState, AnEmptyHistoryIsSentAsNullAndItsFailureStaysWithThatEntry)
 
     ASSERT_TRUE (session->requestUserState (userName, password, paths).wasOk());
 
-    // the store refuses a null history; the exchange goes on with the next entry
-    EXPECT_EQ (bodiesOf ("/getOrvelantUpdates"), lines ({
+    // the store refuses a null history; the other entry's check goes on (the checks are sent
+    // together, so the store may see them in either order)
+    auto bodies = bodiesOf ("/getOrvelantUpdates");
+    bodies.sort (false);
+    EXPECT_EQ (bodies, lines ({
         tokenStart() + ",\"history\":null}",
         tokenStart() + ",\"history\":{\"itemId\":\"BETA-1\"}}" }));
 
@@ -135,6 +138,77 @@ TEST_F (UserState, AnEmptyHistoryIsSentAsNullAndItsFailureStaysWithThatEntry)
     EXPECT_TRUE (betaUpdates.succeeded);
     ASSERT_EQ (betaUpdates.releases.size(), 1);
     EXPECT_EQ (betaUpdates.releases[0]->releaseId, "2.0");
+}
+
+TEST_F (UserState, ManyChecksGoOutTogetherAndEachEntryKeepsItsOwnAnswer)
+{
+    // More entries than requests in flight; every second history names an item the store
+    // doesn't know, so an answer read into the wrong entry shows.
+    constexpr int count = 3 * Session::maxRequestsAtOnce + 1;
+    store.setExtraPurchasedItems (count);
+    juce::StringArray paths;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        auto number = juce::String (i).paddedLeft ('0', 5);
+        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
+        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"),
+                          "{\"itemId\":\"" + juce::String (i % 2 == 0 ? "BENCH-" : "UNKNOWN-") + number + "\"}");
+    }
+
+    logIn();
+    ASSERT_TRUE (session->requestUserState (userName, password, paths).wasOk());
+    EXPECT_EQ (bodiesOf ("/getOrvelantUpdates").size(), count);
+
+    int checked = 0;
+
+    for (auto* product : session->getInstalledProducts())
+    {
+        for (auto* entry : product->entries)
+        {
+            const auto known = entry->path.fromLastOccurrenceOf ("_", false, false).getIntValue() % 2 == 0;
+            auto& updates = entry->availableUpdates;
+            EXPECT_EQ (updates.succeeded, known) << entry->path;
+            EXPECT_EQ (updates.statusCode, known ? "STATUS200" : "STATUS602") << entry->path;
+            EXPECT_EQ (updates.releases.isEmpty(), ! known) << entry->path;
+            ++checked;
+        }
+    }
+
+    EXPECT_EQ (checked, count);
+}
+
+TEST_F (UserState, ChecksAnsweredWithAnExpiredTokenAreSentAgainWithANewOne)
+{
+    constexpr int count = 2 * Session::maxRequestsAtOnce;
+    store.setExtraPurchasedItems (count);
+    juce::StringArray paths;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        auto number = juce::String (i).paddedLeft ('0', 5);
+        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
+        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"), "{\"itemId\":\"BENCH-" + number + "\"}");
+    }
+
+    logIn();
+
+    // the token lasts the map and a few checks; the rest come back "STATUS604"
+    store.setTokenLifetime (4, 0);
+    ASSERT_TRUE (session->requestUserState (userName, password, paths).wasOk());
+
+    int checked = 0;
+
+    for (auto* product : session->getInstalledProducts())
+        for (auto* entry : product->entries)
+        {
+            EXPECT_TRUE (entry->availableUpdates.succeeded) << entry->path << " " << entry->availableUpdates.statusCode;
+            EXPECT_FALSE (entry->availableUpdates.releases.isEmpty()) << entry->path;
+            ++checked;
+        }
+
+    EXPECT_EQ (checked, count);
+    EXPECT_GT (bodiesOf ("/getOrvelantUpdates").size(), count) << "the refused ones went again";
 }
 
 TEST_F (UserState, AnEntryNamedTwiceIsKeptOnce)
