@@ -104,6 +104,17 @@ File WinePaths::resolveComponents (File current, const String& rest)
     components.removeEmptyStrings();
     bool stillResolving = true;
 
+    // A path that exists spelt as it is resolves to itself component by component too: one look
+    // at the disk instead of one per component. (A "." or ".." is left to the walk below, which
+    // keeps ".." from climbing above the drive's root.)
+    if (! components.isEmpty() && ! components.contains (".") && ! components.contains (".."))
+    {
+        auto exact = File (root.getFullPathName().trimCharactersAtEnd ("/") + "/" + components.joinIntoString ("/"));
+
+        if (exact.exists())
+            return exact;
+    }
+
     for (auto& component : components)
     {
         if (component == ".")
