@@ -3,11 +3,13 @@
 #include "app/Orvelant.h"
 #include "platform/DisplayConnection.h"
 #include "platform/KnownFolders.h"
+#include "platform/PlatformRegistry.h"
 #include "platform/WinePaths.h"
 #include "settings/AppFolders.h"
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 JUCE_CREATE_APPLICATION_DEFINE (OrvelantApplication)
 
@@ -55,7 +57,10 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    // The fonts are read while the toolkit connects to the display and opens the window.
+    // The fonts, and Wine's registry (which the product folders are looked up in), are read
+    // while the toolkit connects to the display and opens the window.
+    auto registryRead = std::async (std::launch::async, [] { PlatformRegistry::preloadWineRegistry(); });
+
     {
         auto skinFolder = AppFolders::findSkinFolder (KnownFolders::getProgramFolder());
         juce::Array<juce::File> fontFiles;

@@ -2,8 +2,11 @@
 #include "settings/BoundedParser.h"
 #include "WinePaths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <strings.h>
 
 using juce::String;
@@ -14,13 +17,66 @@ namespace
 
     /** Wine's system registry as it is on disk, read once and again only when the file
         changes (an installer under Wine writes it): megabytes of text, looked up several times
-        at each start. The caller holds wineLock. */
-    const std::string& wineRegistryText()
+        at each start. Each section's place is indexed by its name in lower case, so that a
+        look-up reads the lines of its own section only. */
+    struct WineRegistry
+    {
+        std::string text;
+
+        /** "[key]" in lower case (the key as the file writes it, backslashes doubled) -> where
+            the lines after each section line of that name start. */
+        std::unordered_map<std::string, std::vector<size_t>> sections;
+    };
+
+    std::string lowerAscii (const char* text, size_t length)
+    {
+        std::string lower (text, length);
+
+        for (auto& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = (char) (c - 'A' + 'a');
+
+        return lower;
+    }
+
+    void indexSections (WineRegistry& registry)
+    {
+        registry.sections.clear();
+        const char* const begin = registry.text.data();
+        const char* const end = begin + registry.text.size();
+
+        for (const char* line = begin; line < end;)
+        {
+            auto* lineEnd = static_cast<const char*> (std::memchr (line, '\n', (size_t) (end - line)));
+
+            if (lineEnd == nullptr)
+                lineEnd = end;
+
+            // A section line: "[name]", then a time stamp after the last closing bracket.
+            if (*line == '[')
+            {
+                const char* close = nullptr;
+
+                for (auto* c = line; c < lineEnd; ++c)
+                    if (*c == ']')
+                        close = c;
+
+                if (close != nullptr)
+                    registry.sections[lowerAscii (line, (size_t) (close + 1 - line))]
+                        .push_back ((size_t) (std::min (lineEnd + 1, end) - begin));
+            }
+
+            line = lineEnd + 1;
+        }
+    }
+
+    /** The caller holds wineLock. */
+    const WineRegistry& wineRegistry()
     {
         static juce::File loadedFile;
         static juce::int64 loadedSize = -1;
         static juce::Time loadedTime;
-        static std::string text;
+        static WineRegistry registry;
 
         constexpr juce::int64 largestRegistry = 256 * 1024 * 1024;
         auto file = WinePaths::getPrefix().getChildFile ("system.reg");
@@ -29,18 +85,19 @@ namespace
 
         if (file != loadedFile || size != loadedSize || modified != loadedTime)
         {
-            text.clear();
+            registry.text.clear();
             juce::MemoryBlock data;
 
             if (size > 0 && size <= largestRegistry && file.loadFileAsData (data))
-                text.assign (static_cast<const char*> (data.getData()), data.getSize());
+                registry.text.assign (static_cast<const char*> (data.getData()), data.getSize());
 
+            indexSections (registry);
             loadedFile = file;
             loadedSize = size;
             loadedTime = modified;
         }
 
-        return text;
+        return registry;
     }
 
     std::unique_ptr<juce::XmlElement> loadRegistryXml (const juce::File& file)
@@ -156,37 +213,45 @@ String PlatformRegistry::readWineValue (const ValuePath& path, View view)
     const auto wantedName = ("\"" + path.name + "\"=\"").toStdString();
 
     const juce::ScopedLock sl (wineLock);
-    auto& text = wineRegistryText();
-    const char* const end = text.data() + text.size();
-    bool inSection = false;
+    auto& registry = wineRegistry();
+    auto found = registry.sections.find (lowerAscii (wantedSection.data(), wantedSection.size()));
 
-    for (const char* line = text.data(); line < end;)
+    if (found == registry.sections.end())
+        return {};
+
+    const char* const end = registry.text.data() + registry.text.size();
+
+    for (auto start : found->second)
     {
-        auto* lineEnd = static_cast<const char*> (std::memchr (line, '\n', (size_t) (end - line)));
-
-        if (lineEnd == nullptr)
-            lineEnd = end;
-
-        const auto length = (size_t) (lineEnd - line);
-
-        if (length > 0 && *line == '[')
+        // The section's own lines, up to the next section line.
+        for (const char* line = registry.text.data() + start; line < end && *line != '[';)
         {
-            // Section lines carry a time stamp after the closing bracket.
-            inSection = length >= wantedSection.size()
-                         && strncasecmp (line, wantedSection.data(), wantedSection.size()) == 0;
-        }
-        else if (inSection && length >= wantedName.size() && strncasecmp (line, wantedName.data(), wantedName.size()) == 0)
-        {
-            auto rest = String::fromUTF8 (line + wantedName.size(), (int) (length - wantedName.size()));
-            bool ok = false;
-            auto value = unescapeWineString (rest.getCharPointer(), ok);
-            return ok ? value : String();
-        }
+            auto* lineEnd = static_cast<const char*> (std::memchr (line, '\n', (size_t) (end - line)));
 
-        line = lineEnd + 1;
+            if (lineEnd == nullptr)
+                lineEnd = end;
+
+            const auto length = (size_t) (lineEnd - line);
+
+            if (length >= wantedName.size() && strncasecmp (line, wantedName.data(), wantedName.size()) == 0)
+            {
+                auto rest = String::fromUTF8 (line + wantedName.size(), (int) (length - wantedName.size()));
+                bool ok = false;
+                auto value = unescapeWineString (rest.getCharPointer(), ok);
+                return ok ? value : String();
+            }
+
+            line = lineEnd + 1;
+        }
     }
 
     return {};
+}
+
+void PlatformRegistry::preloadWineRegistry()
+{
+    const juce::ScopedLock sl (wineLock);
+    wineRegistry();
 }
 
 bool PlatformRegistry::openValue (const String& path, View view, OpenValue& opened)

@@ -38,6 +38,10 @@ public:
     /** The file that holds the values. */
     static juce::File getRegistryFile();
 
+    /** Reads Wine's system registry, when the prefix has one, ahead of the first look-up that
+        needs it (the program calls it on a thread of its own as it starts). */
+    static void preloadWineRegistry();
+
 private:
     struct ValuePath { juce::String key, name; bool valid = false; };
 

@@ -154,13 +154,19 @@ TEST (PlatformRegistry, FallsBackToWinesSystemRegistryWithoutWritingIt)
         "#time=1d9a\n"
         "\"VSTPluginsPath\"=\"C:\\\\Program Files\\\\VSTPlugins\"\n\n"
         "[Software\\\\Wow6432Node\\\\VST] 1700000000\n"
-        "\"VSTPluginsPath\"=\"C:\\\\Program Files (x86)\\\\VSTPlugins\"\n";
+        "\"VSTPluginsPath\"=\"C:\\\\Program Files (x86)\\\\VSTPlugins\"\n\n"
+        "[Software\\\\VST\\\\Extra] 1700000000\n"
+        "\"ExtraPath\"=\"C:\\\\Extra\"\n";
     ASSERT_TRUE (systemReg.replaceWithText (text, false, false, "\n"));
     auto before = systemReg.loadFileAsString();
 
     const String value = "HKEY_LOCAL_MACHINE\\SOFTWARE\\VST\\VSTPluginsPath";
     EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view64), "C:\\Program Files\\VSTPlugins");
     EXPECT_EQ (PlatformRegistry::getValue (value, PlatformRegistry::View::view32), "C:\\Program Files (x86)\\VSTPlugins");
+
+    // A value is looked for in its own section only, whatever the letter case of the key.
+    EXPECT_EQ (PlatformRegistry::getValue ("HKLM\\software\\vst\\extra\\ExtraPath", PlatformRegistry::View::view64), "C:\\Extra");
+    EXPECT_EQ (PlatformRegistry::getValue ("HKLM\\SOFTWARE\\VST\\ExtraPath", PlatformRegistry::View::view64), "");
 
     // Wine writes its file again (an installer ran): the next look-up reads the new value.
     ASSERT_TRUE (systemReg.replaceWithText (text.replace ("Program Files\\\\VSTPlugins", "Audio\\\\VST2"), false, false, "\n"));
