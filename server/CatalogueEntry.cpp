@@ -2,60 +2,85 @@
 
 namespace
 {
-    void readText (const juce::var& object, const char* member, juce::String& field)
+    // The members' names, made once: a name made from text is looked up in the string pool each
+    // time, and a list of a thousand records reads a dozen members of each.
+    const juce::Identifier itemIdName ("itemId"), itemShortDescName ("itemShortDesc"), itemLongDescName ("itemLongDesc"),
+                           itemTypeFlagName ("itemTypeFlag"), targetMaskNumName ("targetMaskNum"),
+                           releaseIdName ("releaseId"), releaseLongDescName ("releaseLongDesc"),
+                           releaseMasterIdName ("releaseMasterId"), releaseDateName ("releaseDate"),
+                           releaseSizeName ("releaseSize"), detailAddressName ("detailAddress"),
+                           detailManualName ("detailManual"), detailLongDescName ("detailLongDesc"),
+                           catShortDescName ("catShortDesc"), thumbIdName ("thumbId"), galleryIdName ("galleryId"),
+                           purchasedName ("purchased"), grantMaskNumName ("grantMaskNum");
+
+    /** The member's value; nullptr when the object has no such member (or is no object). */
+    const juce::var* find (const juce::var& object, const juce::Identifier& member)
     {
-        if (object.hasProperty (member))
-            field = object[member].toString();
+        auto* o = object.getDynamicObject();
+        return o != nullptr ? o->getProperties().getVarPointer (member) : nullptr;
     }
 
-    void readInt (const juce::var& object, const char* member, int& field)
+    void readText (const juce::var& object, const juce::Identifier& member, juce::String& field)
     {
-        if (object.hasProperty (member))
-            field = (int) object[member];
+        if (auto* value = find (object, member))
+            field = value->toString();
+    }
+
+    void readInt (const juce::var& object, const juce::Identifier& member, int& field)
+    {
+        if (auto* value = find (object, member))
+            field = (int) *value;
+    }
+
+    juce::String textOf (const juce::var& object, const juce::Identifier& member)
+    {
+        auto* value = find (object, member);
+        return value != nullptr ? value->toString() : juce::String();
     }
 }
 
 void CatalogueEntry::fillItem (const juce::var& item, bool withTargetMask)
 {
-    readText (item, "itemId", itemId);
-    readText (item, "itemShortDesc", itemShortDesc);
-    readText (item, "itemLongDesc", itemLongDesc);
-    readText (item, "itemTypeFlag", itemTypeFlag);
+    readText (item, itemIdName, itemId);
+    readText (item, itemShortDescName, itemShortDesc);
+    readText (item, itemLongDescName, itemLongDesc);
+    readText (item, itemTypeFlagName, itemTypeFlag);
 
     if (withTargetMask)
-        readInt (item, "targetMaskNum", targetMaskNum);
+        readInt (item, targetMaskNumName, targetMaskNum);
 }
 
 void CatalogueEntry::fillRelease (const juce::var& release, bool withSize)
 {
-    readText (release, "releaseId", releaseId);
-    readText (release, "releaseLongDesc", releaseLongDesc);
-    readText (release, "releaseMasterId", releaseMasterId);
-    readText (release, "releaseDate", releaseDate);
+    readText (release, releaseIdName, releaseId);
+    readText (release, releaseLongDescName, releaseLongDesc);
+    readText (release, releaseMasterIdName, releaseMasterId);
+    readText (release, releaseDateName, releaseDate);
 
-    if (withSize && release.hasProperty ("releaseSize"))
-        releaseSize = (float) (double) release["releaseSize"];
+    if (withSize)
+        if (auto* size = find (release, releaseSizeName))
+            releaseSize = (float) (double) *size;
 }
 
 void CatalogueEntry::fillDetail (const juce::var& detail)
 {
-    readText (detail, "detailAddress", detailAddress);
-    readText (detail, "detailManual", detailManual);
-    readText (detail, "detailLongDesc", detailLongDesc);
+    readText (detail, detailAddressName, detailAddress);
+    readText (detail, detailManualName, detailManual);
+    readText (detail, detailLongDescName, detailLongDesc);
 }
 
 void CatalogueEntry::fillElementLevel (const juce::var& element, bool withGallery)
 {
-    readText (element, "catShortDesc", catShortDesc);
-    thumbId = toSlashes (element["thumbId"].toString());
+    readText (element, catShortDescName, catShortDesc);
+    thumbId = toSlashes (textOf (element, thumbIdName));
 
     if (withGallery)
-        galleryId = toSlashes (element["galleryId"].toString());
+        galleryId = toSlashes (textOf (element, galleryIdName));
 
-    if (element.hasProperty ("purchased"))
-        purchased = (int) element["purchased"] != 0;
+    if (auto* value = find (element, purchasedName))
+        purchased = (int) *value != 0;
 
-    readInt (element, "grantMaskNum", grantMaskNum);
+    readInt (element, grantMaskNumName, grantMaskNum);
 }
 
 juce::String CatalogueEntry::toSlashes (const juce::String& identifier)
