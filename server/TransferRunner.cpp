@@ -155,25 +155,34 @@ juce::StringArray TransferRunner::fetchTexts (const juce::String& threadName, co
     std::vector<std::unique_ptr<URLThread>> threads ((size_t) count);
     int started = 0;
 
-    auto quitting = []
+    // Once the requester is told to stop (its thread, the program's end, close()), no other
+    // transfer starts, and the ones in flight are stopped together, not one after the other.
+    auto stopping = [this, form]
     {
         auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr && messageManager->hasStopMessageBeenSent();
+        return juce::Thread::currentThreadShouldExit() || isClosed()
+                || (form == WaitForm::pump && messageManager != nullptr && messageManager->hasStopMessageBeenSent());
     };
 
     for (int i = 0; i < count; ++i)
     {
-        for (; started < count && started < i + juce::jmax (1, maxAtOnce); ++started)
+        for (; started < count && started < i + juce::jmax (1, maxAtOnce) && ! stopping(); ++started)
         {
             threads[(size_t) started] = std::make_unique<URLThread> (threadName, addresses[started], bodies[started]);
             add (*threads[(size_t) started]);
         }
 
+        if (threads[(size_t) i] == nullptr)
+        {
+            answers.add ({});
+            failures.add ("stopped");
+            continue;
+        }
+
         auto& thread = *threads[(size_t) i];
         wait (thread, form);
 
-        // The program is ending: the ones still in flight stop too, not one after the other.
-        if (form == WaitForm::pump && quitting())
+        if (stopping())
             for (int j = i + 1; j < started; ++j)
                 threads[(size_t) j]->signalThreadShouldExit();
 

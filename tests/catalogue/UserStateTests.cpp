@@ -211,6 +211,64 @@ TEST_F (UserState, ChecksAnsweredWithAnExpiredTokenAreSentAgainWithANewOne)
     EXPECT_GT (bodiesOf ("/getOrvelantUpdates").size(), count) << "the refused ones went again";
 }
 
+TEST_F (UserState, AStopDuringTheChecksEndsThemAllWithinASecond)
+{
+    // A job's exchange: the checks wait on a slow store when the job is stopped.
+    constexpr int count = 3 * Session::maxRequestsAtOnce;
+    store.setExtraPurchasedItems (count);
+    juce::StringArray paths;
+
+    for (int i = 1; i <= count; ++i)
+    {
+        auto number = juce::String (i).paddedLeft ('0', 5);
+        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
+        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"), "{\"itemId\":\"BENCH-" + number + "\"}");
+    }
+
+    logIn();
+    store.setDelay (400);
+
+    struct Job  : public juce::Thread
+    {
+        Job (Session& s, const juce::StringArray& p)  : juce::Thread ("user state"), session (s), paths (p) {}
+
+        void run() override
+        {
+            session.setWorkerThread (this);
+            outcome = session.requestUserState (userName, password, paths);
+            session.setWorkerThread (nullptr);
+        }
+
+        Session& session;
+        juce::StringArray paths;
+        juce::Result outcome = juce::Result::ok();
+    };
+
+    Job job (*session, paths);
+    job.startThread();
+
+    // once the first checks are at the store (the map's answer has been read)
+    for (int waited = 0; bodiesOf ("/getOrvelantUpdates").isEmpty() && waited < 10000; waited += 10)
+        juce::Thread::sleep (10);
+
+    ASSERT_FALSE (bodiesOf ("/getOrvelantUpdates").isEmpty());
+    const auto stopped = juce::Time::getMillisecondCounterHiRes();
+    job.signalThreadShouldExit();
+    ASSERT_TRUE (job.waitForThreadToExit (5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopped, 1000.0);
+    store.setDelay (0);
+
+    // no check started after the stop, and none counts as answered
+    EXPECT_LE (bodiesOf ("/getOrvelantUpdates").size(), Session::maxRequestsAtOnce);
+
+    for (auto* product : session->getInstalledProducts())
+        for (auto* entry : product->entries)
+        {
+            EXPECT_FALSE (entry->availableUpdates.succeeded) << entry->path;
+            EXPECT_EQ (entry->availableUpdates.statusCode, "ASTATUS100") << entry->path;
+        }
+}
+
 TEST_F (UserState, AnEntryNamedTwiceIsKeptOnce)
 {
     logIn();
