@@ -505,6 +505,14 @@ public:
     static juce::File findInstallerProgram (const juce::String& workFolder, const juce::String& componentPathId);
 
 private:
+    /** Logs "Request URL: " and, for a POST, "Request POST data: " (masked). */
+    void logRequest (const juce::String& address, const juce::String& body) const;
+
+    /** The request sequence's reading of an answer already in the exchange (failure says why
+        none came): "Response: " logged when asked, "ASTATUS100" after a stop, "STATUS700" for
+        no answer, else what load returns. */
+    juce::Result readAnswer (const Request& request, ServerExchange& exchange, const juce::String& failure);
+
     juce::String computerIdentification, operatingSystemUserName;
     SettingsBlock* const settings;
     const LogCallback logCallback;

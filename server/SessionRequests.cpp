@@ -12,31 +12,11 @@ juce::Result Session::runRequest (const Request& request, ServerExchange& exchan
     {
         auto address = makeRequestAddress (request.path);
         auto body = request.makeBody != nullptr ? request.makeBody() : juce::String();
-
-        log ("Request URL: " + address);
-
-        if (body.isNotEmpty())
-            logMasked ("Request POST data: ", body);
+        logRequest (address, body);
 
         juce::String failure;
         exchange.response = runner.fetchText (request.path, address, body, request.wait, &failure);
-
-        if (request.logResponse)
-            logMasked ("Response: ", exchange.response + "\n");
-
-        // The user's own Stop is no missing answer.
-        if (stopRequested())
-            return juce::Result::fail ("ASTATUS100");
-
-        if (exchange.response.isEmpty())
-        {
-            if (failure.isNotEmpty())
-                log ("Request error: " + failure);
-
-            return juce::Result::fail ("STATUS700");
-        }
-
-        auto outcome = request.load != nullptr ? request.load() : ServerEnvelope::read (exchange);
+        auto outcome = readAnswer (request, exchange, failure);
 
         if (! request.renewToken || outcome.getErrorMessage() != "STATUS604" || renewals >= maxTokenRenewals)
             return outcome;
@@ -46,6 +26,34 @@ juce::Result Session::runRequest (const Request& request, ServerExchange& exchan
         if (renewal.failed())
             return renewal;
     }
+}
+
+void Session::logRequest (const juce::String& address, const juce::String& body) const
+{
+    log ("Request URL: " + address);
+
+    if (body.isNotEmpty())
+        logMasked ("Request POST data: ", body);
+}
+
+juce::Result Session::readAnswer (const Request& request, ServerExchange& exchange, const juce::String& failure)
+{
+    if (request.logResponse)
+        logMasked ("Response: ", exchange.response + "\n");
+
+    // The user's own Stop is no missing answer.
+    if (stopRequested())
+        return juce::Result::fail ("ASTATUS100");
+
+    if (exchange.response.isEmpty())
+    {
+        if (failure.isNotEmpty())
+            log ("Request error: " + failure);
+
+        return juce::Result::fail ("STATUS700");
+    }
+
+    return request.load != nullptr ? request.load() : ServerEnvelope::read (exchange);
 }
 
 void Session::runRequests (const std::vector<Request>& requests, ServerExchange& exchange,
@@ -60,10 +68,7 @@ void Session::runRequests (const std::vector<Request>& requests, ServerExchange&
     {
         addresses.add (makeRequestAddress (request.path));
         bodies.add (request.makeBody != nullptr ? request.makeBody() : juce::String());
-        log ("Request URL: " + addresses.strings.getLast());
-
-        if (bodies.strings.getLast().isNotEmpty())
-            logMasked ("Request POST data: ", bodies.strings.getLast());
+        logRequest (addresses.strings.getLast(), bodies.strings.getLast());
     }
 
     auto answers = transfers.fetchTexts (requests.front().path, addresses, bodies, requests.front().wait,
@@ -73,31 +78,11 @@ void Session::runRequests (const std::vector<Request>& requests, ServerExchange&
     {
         auto& request = requests[i];
         exchange.response = answers[(int) i];
+        auto outcome = readAnswer (request, exchange, failures[(int) i]);
 
-        if (request.logResponse)
-            logMasked ("Response: ", exchange.response + "\n");
-
-        auto outcome = juce::Result::ok();
-
-        // The user's own Stop is no missing answer.
-        if (stopRequested())
-        {
-            outcome = juce::Result::fail ("ASTATUS100");
-        }
-        else if (exchange.response.isEmpty())
-        {
-            if (failures[(int) i].isNotEmpty())
-                log ("Request error: " + failures[(int) i]);
-
-            outcome = juce::Result::fail ("STATUS700");
-        }
-        else
-        {
-            outcome = request.load != nullptr ? request.load() : ServerEnvelope::read (exchange);
-
-            if (request.renewToken && outcome.getErrorMessage() == "STATUS604")
-                outcome = runRequest (request, exchange);
-        }
+        // A refused token: this one goes again alone, the token renewed first.
+        if (request.renewToken && outcome.getErrorMessage() == "STATUS604")
+            outcome = runRequest (request, exchange);
 
         if (done != nullptr)
             done (i, outcome);

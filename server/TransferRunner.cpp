@@ -139,17 +139,6 @@ juce::StringArray TransferRunner::fetchTexts (const juce::String& threadName, co
     juce::StringArray answers;
     failures.clear();
 
-    if (isClosed())
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            answers.add ({});
-            failures.add ("stopped");
-        }
-
-        return answers;
-    }
-
     // A window of transfers in flight, waited for in order: the next one starts as soon as the
     // oldest has been read, while the others go on.
     std::vector<std::unique_ptr<URLThread>> threads ((size_t) count);

@@ -1,7 +1,30 @@
 #include "CatalogueFixture.h"
 #include "scanner/Scanner.h"
 
-using UserState = CatalogueFixture;
+#include <functional>
+
+/** The catalogue fixture, with installed copies of the store's generated extra products. */
+struct UserState  : public CatalogueFixture
+{
+    /** Makes the store generate count extra products and writes a descriptor and a history file
+        for each; a history names its product, or an item the store doesn't know when known
+        says so. The descriptors' paths, in order. */
+    juce::StringArray installExtraProducts (int count, const std::function<bool (int)>& known = [] (int) { return true; })
+    {
+        store.setExtraPurchasedItems (count);
+        juce::StringArray paths;
+
+        for (int i = 1; i <= count; ++i)
+        {
+            auto number = juce::String (i).paddedLeft ('0', 5);
+            paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
+            writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"),
+                              "{\"itemId\":\"" + juce::String (known (i) ? "BENCH-" : "UNKNOWN-") + number + "\"}");
+        }
+
+        return paths;
+    }
+};
 
 namespace
 {
@@ -145,16 +168,7 @@ TEST_F (UserState, ManyChecksGoOutTogetherAndEachEntryKeepsItsOwnAnswer)
     // More entries than requests in flight; every second history names an item the store
     // doesn't know, so an answer read into the wrong entry shows.
     constexpr int count = 3 * Session::maxRequestsAtOnce + 1;
-    store.setExtraPurchasedItems (count);
-    juce::StringArray paths;
-
-    for (int i = 1; i <= count; ++i)
-    {
-        auto number = juce::String (i).paddedLeft ('0', 5);
-        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
-        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"),
-                          "{\"itemId\":\"" + juce::String (i % 2 == 0 ? "BENCH-" : "UNKNOWN-") + number + "\"}");
-    }
+    const auto paths = installExtraProducts (count, [] (int i) { return i % 2 == 0; });
 
     logIn();
     ASSERT_TRUE (session->requestUserState (userName, password, paths).wasOk());
@@ -181,15 +195,7 @@ TEST_F (UserState, ManyChecksGoOutTogetherAndEachEntryKeepsItsOwnAnswer)
 TEST_F (UserState, ChecksAnsweredWithAnExpiredTokenAreSentAgainWithANewOne)
 {
     constexpr int count = 2 * Session::maxRequestsAtOnce;
-    store.setExtraPurchasedItems (count);
-    juce::StringArray paths;
-
-    for (int i = 1; i <= count; ++i)
-    {
-        auto number = juce::String (i).paddedLeft ('0', 5);
-        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
-        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"), "{\"itemId\":\"BENCH-" + number + "\"}");
-    }
+    const auto paths = installExtraProducts (count);
 
     logIn();
 
@@ -215,15 +221,7 @@ TEST_F (UserState, AStopDuringTheChecksEndsThemAllWithinASecond)
 {
     // A job's exchange: the checks wait on a slow store when the job is stopped.
     constexpr int count = 3 * Session::maxRequestsAtOnce;
-    store.setExtraPurchasedItems (count);
-    juce::StringArray paths;
-
-    for (int i = 1; i <= count; ++i)
-    {
-        auto number = juce::String (i).paddedLeft ('0', 5);
-        paths.add (descriptorPath ("BENCH_" + number + ".S2S"));
-        writeWindowsFile (descriptorPath ("BENCH_" + number + ".orv"), "{\"itemId\":\"BENCH-" + number + "\"}");
-    }
+    const auto paths = installExtraProducts (count);
 
     logIn();
     store.setDelay (400);
